@@ -1,5 +1,6 @@
 #include "archive/ArchiveListModel.h"
 
+#include "archive/ArchiveFilter.h"
 #include "reading/MessageIndex.h"
 
 #include <QCollator>
@@ -33,7 +34,7 @@ ArchiveListModel::ArchiveListModel(QObject* parent)
     , m_bodies(8 * 1024 * 1024) // characters of body text kept
 { }
 
-bool ArchiveListModel::load(const QSqlDatabase& db, QString* error)
+bool ArchiveListModel::load(const QSqlDatabase& db, const SqlCondition* where, QString* error)
 {
     beginResetModel();
     m_db = db;
@@ -44,9 +45,18 @@ bool ArchiveListModel::load(const QSqlDatabase& db, QString* error)
     // MAIL_VIEW lists every index row; its file name comes from the data
     // table and is read when needed. Sorting in memory is cheaper than
     // walking the date index row by row.
-    const QString sql = QStringLiteral("select %1 from Message_IdxTbl")
-                            .arg(columnNames().mid(0, FileNameColumn).join(QStringLiteral(", ")));
-    const bool ok = query.exec(sql);
+    // The search narrows the rows in the database, so that the bodies it
+    // looks into are never brought into the list.
+    QString sql = QStringLiteral("select %1 from Message_IdxTbl")
+                      .arg(columnNames().mid(0, FileNameColumn).join(QStringLiteral(", ")));
+    if (where)
+        sql += QStringLiteral(" where ") + where->sql;
+    bool ok = query.prepare(sql);
+    if (ok && where) {
+        for (const QVariant& value : where->values)
+            query.addBindValue(value);
+    }
+    ok = ok && query.exec();
     if (!ok) {
         if (error)
             *error = query.lastError().text();
@@ -60,6 +70,8 @@ bool ArchiveListModel::load(const QSqlDatabase& db, QString* error)
             m_rows.append(std::move(row));
         }
         std::stable_sort(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) { return a.date > b.date; });
+        if (m_sortColumn >= 0)
+            sortRows();
     }
     query.finish();
     endResetModel();
@@ -177,6 +189,16 @@ void ArchiveListModel::sort(int column, Qt::SortOrder order)
     if (column < 0 || column >= columnNames().size())
         return;
     Q_EMIT layoutAboutToBeChanged();
+    m_sortColumn = column;
+    m_sortOrder = order;
+    sortRows();
+    Q_EMIT layoutChanged();
+}
+
+void ArchiveListModel::sortRows()
+{
+    const int column = m_sortColumn;
+    const Qt::SortOrder order = m_sortOrder;
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
@@ -206,7 +228,6 @@ void ArchiveListModel::sort(int column, Qt::SortOrder order)
     for (int i : order_)
         sorted.append(m_rows.at(i));
     m_rows = std::move(sorted);
-    Q_EMIT layoutChanged();
 }
 
 QString ArchiveListModel::messageId(int row) const
@@ -222,4 +243,12 @@ QDateTime ArchiveListModel::messageDate(int row) const
 int ArchiveListModel::columnOf(const QString& fieldName) const
 {
     return int(columnNames().indexOf(fieldName.toUpper()));
+}
+
+QString ArchiveListModel::value(int row, const QString& fieldName) const
+{
+    const int column = columnOf(fieldName);
+    if (row < 0 || row >= m_rows.size() || column < 0)
+        return {};
+    return data(index(row, column), FullTextRole).toString();
 }

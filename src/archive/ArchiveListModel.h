@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+struct SqlCondition;
+
 // The rows of MAIL_VIEW for the list, newest first.
 //
 // A large archive stays light: the short columns of every row are read from
@@ -27,7 +29,9 @@ public:
 
     explicit ArchiveListModel(QObject* parent = nullptr);
 
-    bool load(const QSqlDatabase& db, QString* error = nullptr);
+    // Reads the rows, only those meeting the condition when there is one.
+    // The order of the last sort() holds again; before any, newest first.
+    bool load(const QSqlDatabase& db, const SqlCondition* where = nullptr, QString* error = nullptr);
     void clear();
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -39,6 +43,8 @@ public:
     QString messageId(int row) const;
     QDateTime messageDate(int row) const;
     int columnOf(const QString& fieldName) const;
+    // A row's whole value of a column by field name ("MESSAGE_SUBJECT").
+    QString value(int row, const QString& fieldName) const;
     QString bodyText(int row) const;
     QString fileName(int row) const;
     // Reads every row's file name in one query (for sorting by it, or
@@ -54,7 +60,11 @@ private:
     };
     static constexpr int FileNameColumn = 8;
 
+    void sortRows();
+
     QSqlDatabase m_db;
+    int m_sortColumn = -1; // -1: newest first
+    Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     mutable QList<Row> m_rows;
     mutable QCache<QString, QString> m_bodies;
 };

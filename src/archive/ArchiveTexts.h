@@ -62,6 +62,16 @@ inline const QString kBatchQuestion
 inline const QString kOpenFilter = QStringLiteral(
     "テキストファイル (*.txt) (*.txt);;E-Mailファイル(*.eml) (*.eml);;Outlook-Msgファイル(*.msg) (*.msg);;"
     "ASCファイル(*.asc) (*.asc);;DATファイル(*.dat) (*.dat);;全てのファイル(*.*) (*)");
+inline const QString kDeleted = QStringLiteral("メッセージデータを削除しました");
+inline const QString kNotDeleted = QStringLiteral("削除できませんでした。");
+inline const QString kDeleteCancelled = QStringLiteral("削除処理をキャンセルしました");
+inline const QString kDeleteQuestion
+    = QStringLiteral("【件名】：%1\r\n【日時】：%2\r\n【送信者】：%3\r\nこのメールデータを削除しますか?");
+inline const QString kSaved = QStringLiteral("保存完了");
+inline const QString kCopyFailed = QStringLiteral("Error executing copyFile %1");
+inline const QString kRowUnreadable = QStringLiteral("データベースデータerror");
+inline const QString kSearchCaption = QStringLiteral("DB検索");
+inline const QString kDatesReversed = QStringLiteral("日付範囲がとれません\r\n再度設定してください");
 inline const QString kListCaption = QStringLiteral("DB List View");
 inline const QString kConnected = QStringLiteral("DBと接続しました");
 inline const QString kConnectionOk = QStringLiteral("Data Base 接続OK!!");

@@ -210,12 +210,21 @@ bool TDm_Ldb::openList(QString* error)
         return true;
     if (!open(error))
         return false;
-    if (!m_list->load(database(), error)) {
+    const std::optional<SqlCondition> where
+        = m_listFilter ? std::optional<SqlCondition>(ArchiveSearch::condition(*m_listFilter)) : std::nullopt;
+    if (!m_list->load(database(), where ? &*where : nullptr, error)) {
         m_list->clear();
         return false;
     }
     m_listOpen = true;
     return true;
+}
+
+bool TDm_Ldb::filterList(const ArchiveFilter& filter, QString* error)
+{
+    m_listFilter = filter;
+    closeList();
+    return openList(error);
 }
 
 void TDm_Ldb::closeList()

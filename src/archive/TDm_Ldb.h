@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/ArchiveFilter.h"
 #include "archive/ArchiveTarget.h"
 
 #include <QByteArray>
@@ -87,8 +88,15 @@ public:
     // The list dataset: the whole of MAIL_VIEW, newest first.
     static QString listSql();
     bool openList(QString* error = nullptr);
+    // Closing keeps the filter, so that the list opens again as narrow as
+    // it was (after a deletion); the "DB接続" toggle clears it.
     void closeList();
     bool isListOpen() const;
+    // Narrows the list to the filter's rows (opening it when it is closed);
+    // the filter stays until cleared.
+    bool filterList(const ArchiveFilter& filter, QString* error = nullptr);
+    void clearListFilter() { m_listFilter.reset(); }
+    bool isListFiltered() const { return m_listFilter.has_value(); }
     ArchiveListModel* FDTbl1() const { return m_list.get(); }
 
     // The data query: the stored file of one message.
@@ -118,5 +126,6 @@ private:
     std::unique_ptr<QSqlQuery> m_statement; // FDQry
     std::unique_ptr<QSqlQuery> m_dataQuery; // FDQryDat
     bool m_listOpen = false;
+    std::optional<ArchiveFilter> m_listFilter;
     std::function<std::optional<OdsVersion>()> m_odsProbe;
 };

@@ -1,6 +1,9 @@
 #include "cli/ArchiveCommands.h"
 
+#include "archive/ArchiveDeletion.h"
+#include "archive/ArchiveExport.h"
 #include "archive/ArchiveFetch.h"
+#include "archive/ArchiveFilter.h"
 #include "archive/ArchiveListModel.h"
 #include "archive/ArchiveTarget.h"
 #include "archive/ArchiveTexts.h"
@@ -32,6 +35,10 @@ const char* const kUsage = "usage: tallowin-cli archive create [--host HOST] PAT
                            "       tallowin-cli archive register [--host HOST] DB FILE...\n"
                            "       tallowin-cli archive list [--host HOST] [--body] DB\n"
                            "       tallowin-cli archive fetch [--host HOST] DB ID DATE OUTDIR\n"
+                           "       tallowin-cli archive search [--host HOST] DB [--from yyyy/mm/dd] [--to yyyy/mm/dd]\n"
+                           "                    [--subject PATTERN] [--sender PATTERN] [--body LINE]... [--and]\n"
+                           "       tallowin-cli archive export [--host HOST] DB ID DATE OUTDIR [--pattern PATTERN]\n"
+                           "       tallowin-cli archive delete [--host HOST] DB ID DATE\n"
                            "       tallowin-cli archive verify [--host HOST] DB\n"
                            "       tallowin-cli archive import [--host HOST] [--commit-every N] DB MAILBOX...\n"
                            "       tallowin-cli archive init-default\n";
@@ -42,8 +49,14 @@ struct Invocation
 {
     QString host;
     QStringList flags;
-    QMap<QString, QString> options; // options with a value, such as --commit-every N
+    QMap<QString, QStringList> options; // options with a value, such as --commit-every N, in the order given
     QStringList arguments;
+
+    QString option(const QString& name, const QString& otherwise = QString()) const
+    {
+        const QStringList given = options.value(name);
+        return given.isEmpty() ? otherwise : given.last();
+    }
 };
 
 int create(const Invocation& call, CliStreams s)
@@ -142,19 +155,9 @@ int registerFiles(const Invocation& call, CliStreams s)
     return allRegistered ? 0 : 1;
 }
 
-// The rows of MAIL_VIEW in the list's initial order, as JSON.
-int listArchive(const Invocation& call, CliStreams s)
+// The rows of the open list in its order, as JSON.
+void printList(ArchiveListModel* list, bool withBody, CliStreams s)
 {
-    const bool withBody = call.flags.contains(QStringLiteral("--body"));
-    OpenArchive archive;
-    if (!openArchive(archive, call.host, call.arguments.first(), s))
-        return 1;
-    QString error;
-    if (!archive.dm.openList(&error)) {
-        s.err << error << '\n';
-        return 1;
-    }
-    ArchiveListModel* list = archive.dm.FDTbl1();
     list->loadAllFileNames();
     QJsonArray rows;
     const QStringList& columns = ArchiveListModel::columnNames();
@@ -168,6 +171,117 @@ int listArchive(const Invocation& call, CliStreams s)
         rows.append(row);
     }
     s.out << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented));
+}
+
+// The rows of MAIL_VIEW in the list's initial order, as JSON.
+int listArchive(const Invocation& call, CliStreams s)
+{
+    OpenArchive archive;
+    if (!openArchive(archive, call.host, call.arguments.first(), s))
+        return 1;
+    QString error;
+    if (!archive.dm.openList(&error)) {
+        s.err << error << '\n';
+        return 1;
+    }
+    printList(archive.dm.FDTbl1(), call.flags.contains(QStringLiteral("--body")), s);
+    return 0;
+}
+
+// A date option of the search: absent is no bound; anything but yyyy/mm/dd is an error.
+bool searchDate(const Invocation& call, const QString& option, QDate* date, CliStreams s)
+{
+    const QString text = call.option(option);
+    if (text.isEmpty())
+        return true;
+    *date = QDate::fromString(text, QStringLiteral("yyyy/MM/dd"));
+    if (!date->isValid()) {
+        s.err << "tallowin-cli: " << option << " takes a date as yyyy/mm/dd: " << text << '\n';
+        return false;
+    }
+    return true;
+}
+
+// The rows the search dialog would leave in the list, printed as "list" prints them.
+int searchArchive(const Invocation& call, CliStreams s)
+{
+    ArchiveFilter filter;
+    if (!searchDate(call, QStringLiteral("--from"), &filter.from, s)
+        || !searchDate(call, QStringLiteral("--to"), &filter.to, s))
+        return 2;
+    if (filter.datesReversed()) {
+        s.err << "tallowin-cli: --from is later than --to\n";
+        return 2;
+    }
+    filter.subject = call.option(QStringLiteral("--subject"));
+    filter.sender = call.option(QStringLiteral("--sender"));
+    filter.bodyLines = call.options.value(QStringLiteral("--body"));
+    filter.allBodyLines = call.flags.contains(QStringLiteral("--and"));
+    OpenArchive archive;
+    if (!openArchive(archive, call.host, call.arguments.first(), s))
+        return 1;
+    QString error;
+    if (!archive.dm.filterList(filter, &error)) {
+        s.err << error << '\n';
+        return 1;
+    }
+    printList(archive.dm.FDTbl1(), false, s);
+    return 0;
+}
+
+// The message key of "fetch", "export" and "delete": ID and DATE.
+bool messageDateArgument(const QString& text, QDateTime* date, CliStreams s)
+{
+    *date = MessageFields::parseMessageDate(text);
+    if (!date->isValid())
+        s.err << "tallowin-cli: not a message date (yyyy/MM/dd H:mm:ss): " << text << '\n';
+    return date->isValid();
+}
+
+// Writes one stored message under the export name pattern and prints its path.
+int exportMessage(const Invocation& call, CliStreams s)
+{
+    const QStringList& arguments = call.arguments;
+    QDateTime date;
+    if (!messageDateArgument(arguments.at(2), &date, s))
+        return 2;
+    if (!QFileInfo(arguments.at(3)).isDir()) {
+        s.err << "tallowin-cli: no such folder " << arguments.at(3) << '\n';
+        return 1;
+    }
+    OpenArchive archive;
+    if (!openArchive(archive, call.host, arguments.at(0), s))
+        return 1;
+    const ArchiveExport::Result result = ArchiveExport::exportMessage(
+        archive.dm, arguments.at(1), date, call.option(QStringLiteral("--pattern")), arguments.at(3));
+    if (!result.ok) {
+        s.err << result.error << '\n';
+        return 1;
+    }
+    s.out << result.path << '\n';
+    return 0;
+}
+
+// Deletes one message, both of its rows or neither.
+int deleteMessage(const Invocation& call, CliStreams s)
+{
+    const QStringList& arguments = call.arguments;
+    QDateTime date;
+    if (!messageDateArgument(arguments.at(2), &date, s))
+        return 2;
+    OpenArchive archive;
+    if (!openArchive(archive, call.host, arguments.at(0), s))
+        return 1;
+    const ArchiveDeletion::Result result = ArchiveDeletion::DeleteMsgDat(archive.dm, arguments.at(1), date);
+    if (result.notFound) {
+        s.err << ArchiveTexts::kNoSuchMessage << '\n';
+        return 1;
+    }
+    if (!result.ok) {
+        s.err << result.error << '\n' << ArchiveTexts::kNotDeleted << '\n';
+        return 1;
+    }
+    s.out << ArchiveTexts::kDeleted << '\n';
     return 0;
 }
 
@@ -175,11 +289,9 @@ int listArchive(const Invocation& call, CliStreams s)
 int fetchMessage(const Invocation& call, CliStreams s)
 {
     const QStringList& arguments = call.arguments;
-    const QDateTime date = MessageFields::parseMessageDate(arguments.at(2));
-    if (!date.isValid()) {
-        s.err << "tallowin-cli: not a message date (yyyy/MM/dd H:mm:ss): " << arguments.at(2) << '\n';
+    QDateTime date;
+    if (!messageDateArgument(arguments.at(2), &date, s))
         return 2;
-    }
     if (!QFileInfo(arguments.at(3)).isDir()) {
         s.err << "tallowin-cli: no such folder " << arguments.at(3) << '\n';
         return 1;
@@ -218,7 +330,7 @@ int importMailboxes(const Invocation& call, CliStreams s)
 {
     QStringList arguments = call.arguments;
     bool numeric = true;
-    const int commitEvery = call.options.value(QStringLiteral("--commit-every"), QStringLiteral("1")).toInt(&numeric);
+    const int commitEvery = call.option(QStringLiteral("--commit-every"), QStringLiteral("1")).toInt(&numeric);
     if (!numeric || commitEvery < 1) {
         s.err << "tallowin-cli: --commit-every takes a number of messages, 1 or more\n";
         return 2;
@@ -282,6 +394,25 @@ const std::map<QString, Verb>& verbs()
         {QStringLiteral("list"),
          {"archive list [--host HOST] [--body] DB", 1, 1, true, {QStringLiteral("--body")}, listArchive}},
         {QStringLiteral("fetch"), {"archive fetch [--host HOST] DB ID DATE OUTDIR", 4, 4, true, {}, fetchMessage}},
+        {QStringLiteral("search"),
+         {"archive search [--host HOST] DB [--from yyyy/mm/dd] [--to yyyy/mm/dd] [--subject PATTERN] "
+          "[--sender PATTERN] [--body LINE]... [--and]",
+          1,
+          1,
+          true,
+          {QStringLiteral("--and")},
+          searchArchive,
+          {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--subject"), QStringLiteral("--sender"),
+           QStringLiteral("--body")}}},
+        {QStringLiteral("export"),
+         {"archive export [--host HOST] DB ID DATE OUTDIR [--pattern PATTERN]",
+          4,
+          4,
+          true,
+          {},
+          exportMessage,
+          {QStringLiteral("--pattern")}}},
+        {QStringLiteral("delete"), {"archive delete [--host HOST] DB ID DATE", 3, 3, true, {}, deleteMessage}},
         {QStringLiteral("verify"), {"archive verify [--host HOST] DB", 1, 1, true, {}, verifyArchive}},
         {QStringLiteral("import"),
          {"archive import [--host HOST] [--commit-every N] DB MAILBOX...",
@@ -307,18 +438,20 @@ bool parse(const Verb& verb, QStringList arguments, Invocation* call)
         call->host = arguments.at(at + 1);
         arguments.remove(at, 2);
     }
+    // Options with a value; one may be given more than once (--body).
+    for (qsizetype i = 0; i < arguments.size();) {
+        if (!verb.valueOptions.contains(arguments.at(i))) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= arguments.size())
+            return false;
+        call->options[arguments.at(i)] << arguments.at(i + 1);
+        arguments.remove(i, 2);
+    }
     for (const QString& flag : verb.flags) {
         if (arguments.removeAll(flag) > 0)
             call->flags << flag;
-    }
-    for (const QString& option : verb.valueOptions) {
-        const qsizetype index = arguments.indexOf(option);
-        if (index < 0)
-            continue;
-        if (index + 1 >= arguments.size())
-            return false;
-        call->options.insert(option, arguments.at(index + 1));
-        arguments.remove(index, 2);
     }
     call->arguments = arguments;
     const int n = int(arguments.size());

@@ -4,8 +4,10 @@
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveController.h"
 #include "archive/ui/ArchiveListController.h"
+#include "archive/ui/ExportDeletionController.h"
 #include "archive/ui/MailboxImportController.h"
 #include "archive/ui/RegistrationController.h"
+#include "archive/ui/SearchController.h"
 #include "frame/ui/MainActions.h"
 #include "platform/Shell.h"
 #include "reading/tnef/ui/TnefController.h"
@@ -25,6 +27,8 @@ void attachSubsystems(TFrmQuillet& window)
         if (archive->database().isListOpen())
             list->closeList();
     };
+    new SearchController(window, archive->database(), *list);
+    new ExportDeletionController(window, archive->database(), *list, *reading);
     auto* registration = new RegistrationController(window, archive->database(), *reading, list);
     auto* import = new MailboxImportController(window, archive->database());
     import->refreshList = [ list, archive, &window ] { if (!archive->database().isListOpen()) return;

@@ -127,6 +127,8 @@ void ArchiveListController::DBConnectExecute()
     m_window.setUpperPaneMode(MainFrame::UpperPaneMode::Normal);
     m_window.setStatusText(0, QString());
     m_window.setStatusText(2, QString());
+    // The toggle ends any search: the list opens whole again.
+    m_dm.clearListFilter();
     if (m_dm.isListOpen()) {
         m_window.ClearMessageView();
         closeList();
@@ -207,6 +209,26 @@ void ArchiveListController::UpdateListCommands()
     const bool rows = m_dm.FDTbl1()->rowCount() > 0;
     for (QAction* action : {a->DBSelect, a->DispMsgDat, DelMsgDat, a->ExprtMsgFile, a->SetListFontSize})
         action->setEnabled(rows);
+}
+
+void ArchiveListController::listFiltered()
+{
+    MainActions* a = m_window.actions();
+    const bool rows = m_dm.FDTbl1()->rowCount() > 0;
+    // The search stays available on an empty result, so that the user can
+    // search again.
+    for (QAction* action : {a->DispMsgDat, a->ExprtMsgFile, DelMsgDat, a->SetListFontSize})
+        action->setEnabled(rows);
+    m_window.state.pmode |= PMode::ListOpen;
+    a->DBConnect->setChecked(true);
+    listReopened(0);
+}
+
+void ArchiveListController::listReopened(int formerRow)
+{
+    const int rows = m_dm.FDTbl1()->rowCount();
+    if (rows > 0)
+        m_list->DBGrid1->setCurrentIndex(m_dm.FDTbl1()->index(qBound(0, formerRow, rows - 1), 1));
 }
 
 void ArchiveListController::ApplyAutoViewShortcuts()

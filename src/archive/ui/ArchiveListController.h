@@ -25,6 +25,10 @@ public:
     void closeList();
     void ShowDBList();
     void UpdateListCommands();
+    // After the search narrowed the list: its commands and first row.
+    void listFiltered();
+    // After the list was read again (a deletion): the current row where it was.
+    void listReopened(int formerRow);
     void ApplyAutoViewShortcuts();
     void DBGrid1TitleClick(int logicalColumn);
     void DBGrid1DblClick();

@@ -1,0 +1,114 @@
+#include "archive/ArchiveFilter.h"
+
+#include <QDateTime>
+#include <QTime>
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\u3000';
+}
+
+QString escaped(QChar c)
+{
+    if (c == u'%' || c == u'_' || c == QChar(ArchiveSearch::kEscape))
+        return QString(QChar(ArchiveSearch::kEscape)) + c;
+    return QString(c);
+}
+
+// Whether letter case can make a difference. The fold is only written into
+// the SQL then, so that a search for Japanese text is a plain LIKE: the
+// database can use it as fast as it can, and the result is the same.
+bool hasCasedLetters(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.toUpper() != c.toLower(); });
+}
+
+// "<column> LIKE ?" for one pattern, folded to upper case on both sides
+// when the pattern holds letters.
+QString likeTest(const QString& column, const QString& pattern)
+{
+    const QString escape = QStringLiteral(" ESCAPE '%1'").arg(QChar(ArchiveSearch::kEscape));
+    if (hasCasedLetters(pattern))
+        return QStringLiteral("UPPER(%1) LIKE UPPER(CAST(? AS VARCHAR(8191)))%2").arg(column, escape);
+    return QStringLiteral("%1 LIKE CAST(? AS VARCHAR(8191))%2").arg(column, escape);
+}
+
+} // namespace
+
+bool ArchiveFilter::hasBodyLines() const
+{
+    return std::any_of(bodyLines.begin(), bodyLines.end(),
+                       [](const QString& line) { return !line.trimmed().isEmpty(); });
+}
+
+namespace ArchiveSearch {
+
+QString likePattern(const QString& wildcardPattern)
+{
+    QString pattern;
+    pattern.reserve(wildcardPattern.size() + 8);
+    for (const QChar c : wildcardPattern) {
+        if (c == u'*')
+            pattern += u'%';
+        else if (c == u'?')
+            pattern += u'_';
+        else
+            pattern += escaped(c);
+    }
+    return pattern;
+}
+
+QString bodyTerm(const QString& keywordLine)
+{
+    QString term = QStringLiteral("%");
+    for (const QChar c : keywordLine)
+        term += isBlank(c) ? QStringLiteral("%") : escaped(c);
+    return term + u'%';
+}
+
+SqlCondition condition(const ArchiveFilter& filter)
+{
+    QStringList tests;
+    SqlCondition where;
+    if (filter.from.isValid()) {
+        tests << QStringLiteral("Message_Date >= ?");
+        where.values << QDateTime(filter.from, QTime(0, 0));
+    }
+    if (filter.to.isValid()) {
+        tests << QStringLiteral("Message_Date <= ?");
+        where.values << QDateTime(filter.to, QTime(0, 0));
+    }
+    if (!filter.subject.isEmpty()) {
+        const QString pattern = likePattern(filter.subject);
+        tests << likeTest(QStringLiteral("Message_Subject"), pattern);
+        where.values << pattern;
+    }
+    if (!filter.sender.isEmpty()) {
+        const QString pattern = likePattern(filter.sender);
+        tests << likeTest(QStringLiteral("Sender_Name"), pattern);
+        where.values << pattern;
+    }
+    if (filter.hasBodyLines()) {
+        QStringList terms;
+        for (const QString& line : filter.bodyLines) {
+            const QString term = bodyTerm(line);
+            terms << QStringLiteral("(") + likeTest(QStringLiteral("MailBody"), term) + u')';
+            where.values << term;
+        }
+        const QString join = filter.allBodyLines ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+        tests << QStringLiteral("(") + terms.join(join) + u')';
+    }
+    where.sql = tests.isEmpty() ? QStringLiteral("1 = 1") : tests.join(QStringLiteral(" AND "));
+    return where;
+}
+
+QDate monthBefore(const QDate& today)
+{
+    // QDate::addMonths keeps the day when it can and otherwise takes the
+    // last day of the shorter month: 31 March gives the end of February.
+    return today.addMonths(-1);
+}
+
+} // namespace ArchiveSearch

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// What the search narrows the archive list to: a received-date range, a
+// subject and a sender-name pattern, and keyword lines for the body.
+//
+// Patterns use "*" for any run of characters and "?" for one character;
+// a pattern without "*" at its ends must match the whole field. Every
+// other character stands for itself, "%", "_" and quotes included: the
+// user's text reaches the database only as bound values. Latin letters
+// match without regard to case.
+struct ArchiveFilter
+{
+    QDate from; // an invalid date sets no bound
+    QDate to;   // midnight at its start: later messages of that day are outside
+    QString subject;
+    QString sender;
+    QStringList bodyLines;     // one keyword line each; blanks inside a line match any run
+    bool allBodyLines = false; // "and 接続"; otherwise any line is enough
+
+    bool hasBodyLines() const;
+    bool datesReversed() const { return from.isValid() && to.isValid() && from > to; }
+};
+
+// A condition for the WHERE clause of a select on Message_IdxTbl, with
+// "?" placeholders and their values in order.
+struct SqlCondition
+{
+    QString sql;
+    QVariantList values;
+};
+
+namespace ArchiveSearch {
+
+// The escape character of every LIKE the filter writes.
+inline constexpr char16_t kEscape = u'\\';
+
+// A user's pattern as a LIKE pattern: "*" → "%", "?" → "_", the LIKE
+// specials and the escape character escaped.
+QString likePattern(const QString& wildcardPattern);
+// A keyword line as a LIKE pattern: blanks and full-width blanks match any
+// run, and the line may stand anywhere in the body.
+QString bodyTerm(const QString& keywordLine);
+
+// The whole condition of the filter.
+SqlCondition condition(const ArchiveFilter& filter);
+
+// The date the search offers when none is stored: a month before today,
+// moved back to the last day of a shorter month.
+QDate monthBefore(const QDate& today);
+
+} // namespace ArchiveSearch

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class ParameterTable;
+
+// The search inputs kept in the parameter table between searches:
+// "FromDate", "ToDate" (yyyy/mm/dd), "Subject" and "SenderName".
+struct SearchInputs
+{
+    QDate from;
+    QDate to;
+    QString subject;
+    QString sender;
+};
+
+// The stored inputs; a date that is not set or not readable becomes a month
+// before today (from) or today (to), a pattern not set becomes empty.
+SearchInputs readSearchInputs(const ParameterTable& parameters, const QDate& today);
+void storeSearchInputs(ParameterTable& parameters, const SearchInputs& inputs);
+
+// The dates as the search stores and shows them.
+inline const QString kSearchDateFormat = QStringLiteral("yyyy/MM/dd");
