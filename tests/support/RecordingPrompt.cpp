@@ -23,9 +23,10 @@ QString RecordingPrompt::openFileName(const QString& caption, const QString&, co
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
-QString RecordingPrompt::saveFileName(const QString& suggestedPath, const QString&)
+QString RecordingPrompt::saveFileName(const QString& suggestedPath, const QString& filter)
 {
     saveSuggestions << suggestedPath;
+    saveFilters << filter;
     return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
 }
 

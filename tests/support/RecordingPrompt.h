@@ -19,11 +19,11 @@ public:
     QStringList fileDialogs;        // the captions of the file dialogs shown
     QStringList saveAnswers;        // answers to save dialogs, in order; empty: cancelled
     QStringList saveSuggestions;    // the names the save dialogs offered
+    QStringList saveFilters;        // the filters the save dialogs offered
     QList<QStringList> openAnswers; // answers to multi-file open dialogs
     QList<int> filterShown;         // the filter index each multi-file dialog started on
-    QList<int> filterChoices;
-    QStringList mailboxAnswers; // answers to the mailbox choice, in order; empty: cancelled       // the filter the
-                                // user picks in each, in order
+    QList<int> filterChoices;       // the filter the user picks in each, in order
+    QStringList mailboxAnswers;     // answers to the mailbox choice, in order; empty: cancelled
 
     Answer question(const QString& text, Answer defaultAnswer = Answer::Yes) override;
     void information(const QString& text) override;

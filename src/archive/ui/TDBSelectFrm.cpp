@@ -242,6 +242,8 @@ void TDBSelectFrm::BitBtn4Click()
         BitBtn4->setText(kWiden);
         BitBtn4->setToolTip(kWidenHint);
     }
+    // A dialog not shown yet gets its resize event only when shown.
+    FormResize();
 }
 
 void TDBSelectFrm::Button1Click()

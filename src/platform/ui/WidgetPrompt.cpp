@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 WidgetPrompt::WidgetPrompt(QWidget* parent)
     : m_parent(parent)
@@ -43,7 +44,18 @@ QString WidgetPrompt::openFileName(const QString& caption, const QString& folder
 
 QString WidgetPrompt::saveFileName(const QString& suggestedPath, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(m_parent, QString(), suggestedPath, filter);
+    QFileDialog dialog(m_parent, QString(), suggestedPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    // A typed name without an extension takes the filter's: "(*.eml)" gives "eml".
+    const QRegularExpression pattern(QStringLiteral("\\(\\*\\.([^)\\s;]+)\\)\\s*$"));
+    const QRegularExpressionMatch match = pattern.match(filter.section(QStringLiteral(";;"), 0, 0));
+    if (match.hasMatch())
+        dialog.setDefaultSuffix(match.captured(1));
+    dialog.selectFile(suggestedPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }
 
 QStringList WidgetPrompt::openFileNames(const QString& folder, const QString& filter, int* filterIndex)

@@ -1,0 +1,429 @@
+#include "app/ui/TFrmQuillet.h"
+#include "archive/ArchiveFilter.h"
+#include "archive/ArchiveListModel.h"
+#include "archive/ArchiveTexts.h"
+#include "archive/FirebirdClient.h"
+#include "archive/Registration.h"
+#include "archive/TDm_Ldb.h"
+#include "archive/ui/ArchiveController.h"
+#include "archive/ui/ArchiveListController.h"
+#include "archive/ui/ExportDeletionController.h"
+#include "archive/ui/RegistrationController.h"
+#include "archive/ui/SearchController.h"
+#include "archive/ui/TDBListFrm.h"
+#include "archive/ui/TDBSelectFrm.h"
+#include "frame/ui/MainActions.h"
+#include "platform/Shell.h"
+#include "reading/DisplayedMessage.h"
+#include "reading/MessageSummary.h"
+#include "reading/ui/ReadingController.h"
+#include "settings/AppSettings.h"
+#include "support/GuiTest.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+class NoShell final : public Shell
+{
+public:
+    bool openAndWait(const QString&) override { return true; }
+};
+
+QByteArray mailBytes(int n, const QString& subject)
+{
+    return QStringLiteral("Message-Id: <m%1@example.jp>\r\nDate: Fri, 0%1 Mar 2024 12:03:07 +0000\r\n"
+                          "From: =?UTF-8?B?5bGx55Sw?= <s%1@example.jp>\r\nTo: to@example.jp\r\nSubject: %2\r\n"
+                          "Content-Type: text/plain; charset=UTF-8\r\n\r\nお見積りのご依頼 %1\r\n")
+        .arg(n)
+        .arg(subject)
+        .toUtf8();
+}
+
+} // namespace
+
+// The search dialog, the export, the deletion and saving the displayed
+// message, in a main window on a real embedded archive.
+class TestSearchExport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { useProcessWideFirebirdLockFolder(); }
+    void init();
+    void cleanup();
+    void searchShowsMatchesThenExportAndDelete();
+    void deletionAnsweredNoChangesNothing();
+    void exportCancelledOrWithoutItsFile();
+    void dialogOpensFromStoredInputs();
+    void patternBoxesKeepTheirHistories();
+    void cancelKeepsTheStoredInputs();
+    void reversedDatesAreReset();
+    void messageSaveSavesWhatIsDisplayed();
+
+private:
+    QString mailFile(int n, const QString& subject);
+    void registerMail(int n, const QString& subject);
+    QStringList listedSubjects() const;
+    int rows(const char* table) const;
+    void search(const std::function<void(TDBSelectFrm&)>& inDialog);
+
+    std::unique_ptr<TestEnvironment> m_env;
+    RecordingPrompt m_prompt;
+    std::unique_ptr<TFrmQuillet> m_window;
+    ReadingController* m_reading = nullptr;
+    ArchiveController* m_archive = nullptr;
+    ArchiveListController* m_list = nullptr;
+    RegistrationController* m_registration = nullptr;
+    SearchController* m_search = nullptr;
+    QString m_store;
+};
+
+void TestSearchExport::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_prompt = RecordingPrompt();
+    const QString db = m_env->root() + QStringLiteral("/archive.fdb");
+    QCOMPARE(createArchive(ArchiveTarget{QString(), db}), QString());
+    m_store = m_env->root() + QStringLiteral("/store");
+    QDir().mkpath(m_store);
+    TestEnvironment::writeFile(m_env->folders().individual + QStringLiteral("/tallowin.ini"),
+                               QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(db).toUtf8());
+    m_window = makeTestWindow(*m_env, m_prompt);
+    m_window->settings().mlStorePath = m_store + u'/';
+    m_reading = new ReadingController(*m_window, std::make_unique<NoShell>());
+    m_archive = new ArchiveController(*m_window);
+    m_list = new ArchiveListController(*m_window, m_archive->database(), *m_reading);
+    m_search = new SearchController(*m_window, m_archive->database(), *m_list);
+    new ExportDeletionController(*m_window, m_archive->database(), *m_list, *m_reading);
+    m_registration = new RegistrationController(*m_window, m_archive->database(), *m_reading, m_list);
+    m_archive->connectAtStartup();
+    m_window->show();
+}
+
+void TestSearchExport::cleanup()
+{
+    m_window->close();
+    m_window.reset();
+    m_env.reset();
+}
+
+QString TestSearchExport::mailFile(int n, const QString& subject)
+{
+    const QString path = m_env->root() + QStringLiteral("/in/mail%1.eml").arg(n);
+    TestEnvironment::writeFile(path, mailBytes(n, subject));
+    return path;
+}
+
+void TestSearchExport::registerMail(int n, const QString& subject)
+{
+    QString error;
+    const auto shown = displayWithoutWindow(mailFile(n, subject), {}, &error);
+    QVERIFY2(shown, qPrintable(error));
+    QVERIFY(Registration::registerMessage(m_archive->database(), Registration::inputFrom(*shown)).ok());
+}
+
+QStringList TestSearchExport::listedSubjects() const
+{
+    QStringList subjects;
+    const ArchiveListModel* list = m_archive->database().FDTbl1();
+    for (int r = 0; r < list->rowCount(); ++r)
+        subjects << list->value(r, QStringLiteral("MESSAGE_SUBJECT"));
+    return subjects;
+}
+
+int TestSearchExport::rows(const char* table) const
+{
+    QSqlQuery q(m_archive->database().database());
+    q.exec(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
+    q.next();
+    const int n = q.value(0).toInt();
+    q.finish();
+    return n;
+}
+
+void TestSearchExport::search(const std::function<void(TDBSelectFrm&)>& inDialog)
+{
+    m_search->runDialog = inDialog;
+    m_search->DBSelectExecute();
+}
+
+void TestSearchExport::searchShowsMatchesThenExportAndDelete()
+{
+    registerMail(1, QStringLiteral("請求書のご案内"));
+    registerMail(2, QStringLiteral("会議のお知らせ"));
+    registerMail(3, QStringLiteral("ご請求 再送"));
+    m_window->settings().parameters.setValue(QStringLiteral("FromDate"), QStringLiteral("2024/01/01"));
+    m_window->settings().parameters.setValue(QStringLiteral("ToDate"), QStringLiteral("2024/12/31"));
+    MainActions* a = m_window->actions();
+    QVERIFY(a->DBSelect->isEnabled());
+
+    m_search->runDialog = [](TDBSelectFrm& d) {
+        QCOMPARE(d.windowTitle(), QStringLiteral("DB検索"));
+        d.ComboBox1->setEditText(QStringLiteral("*請求*"));
+        d.BitBtn1->click();
+    };
+    a->DBSelect->trigger();
+    QCOMPARE(listedSubjects(), (QStringList{"ご請求 再送", "請求書のご案内"}));
+    QCOMPARE(tabArea(*m_window)->currentWidget(), m_list->listWindow());
+    QVERIFY(!a->DBSelect->isChecked());
+    QCOMPARE(m_window->settings().parameters.value(QStringLiteral("Subject")), QStringLiteral("*請求*"));
+    for (QAction* command : {a->DispMsgDat, a->ExprtMsgFile, m_list->DelMsgDat})
+        QVERIFY(command->isEnabled());
+
+    // Export the second row under the default pattern.
+    m_list->listWindow()->DBGrid1->setCurrentIndex(m_archive->database().FDTbl1()->index(1, 1));
+    const QString target = m_store + QStringLiteral("/chosen.eml");
+    m_prompt.saveAnswers = {target};
+    a->ExprtMsgFile->trigger();
+    const QDateTime date = m_archive->database().FDTbl1()->messageDate(1);
+    QCOMPARE(m_prompt.saveSuggestions,
+             QStringList{m_store + QStringLiteral("/請求書のご案内_") + date.toString(QStringLiteral("yyyyMMddHHmm"))
+                         + ".eml"});
+    QCOMPARE(m_prompt.saveFilters, QStringList{QStringLiteral("emlファイル (*.eml) (*.eml)")});
+    QCOMPARE(TestEnvironment::readFile(target), mailBytes(1, QStringLiteral("請求書のご案内")));
+    QCOMPARE(m_window->statusText(2), QStringLiteral("保存完了"));
+    QVERIFY(!QFileInfo::exists(m_window->state.MyAppDataPath + QStringLiteral("/mail_dat/mail1.eml")));
+    QCOMPARE(m_window->settings().parameters.value(QStringLiteral("ExpFileName")),
+             QStringLiteral("[Subject]_[DateTime]"));
+
+    // Delete it: the list opens again with the same filter.
+    m_prompt.answers = {Prompt::Answer::Yes};
+    m_list->DelMsgDat->trigger();
+    QCOMPARE(m_prompt.questions.size(), 1);
+    QVERIFY2(m_prompt.questions.first().startsWith(QStringLiteral("【件名】：請求書のご案内\r\n【日時】：")
+                                                   + date.toString(QStringLiteral("yyyy/MM/dd H:mm:ss"))
+                                                   + QStringLiteral("\r\n【送信者】：山田\r\n")),
+             qPrintable(m_prompt.questions.first()));
+    QVERIFY(m_prompt.questions.first().endsWith(QStringLiteral("このメールデータを削除しますか?")));
+    QCOMPARE(m_prompt.defaults.first(), Prompt::Answer::Yes);
+    QCOMPARE(m_window->statusText(2), QStringLiteral("メッセージデータを削除しました"));
+    QCOMPARE(listedSubjects(), QStringList{"ご請求 再送"});
+    QCOMPARE(rows("Message_IdxTbl"), 2);
+    QCOMPARE(rows("Message_DatTBL"), 2);
+
+    // Deleting the only row left: the list is empty and its commands off.
+    m_prompt.answers = {Prompt::Answer::Yes};
+    m_list->DelMsgDat->trigger();
+    QCOMPARE(listedSubjects(), QStringList());
+    for (QAction* command : {a->DBSelect, a->DispMsgDat, a->ExprtMsgFile, m_list->DelMsgDat, a->SetListFontSize})
+        QVERIFY2(!command->isEnabled(), qPrintable(command->objectName()));
+    QCOMPARE(rows("Message_IdxTbl"), 1);
+
+    // "DB接続" closes the list and opens it whole again.
+    a->DBConnect->trigger();
+    a->DBConnect->trigger();
+    QCOMPARE(listedSubjects(), QStringList{"会議のお知らせ"});
+}
+
+void TestSearchExport::deletionAnsweredNoChangesNothing()
+{
+    registerMail(1, QStringLiteral("残す"));
+    m_window->actions()->DBConnect->trigger();
+    m_prompt.answers = {Prompt::Answer::No};
+    m_list->DelMsgDat->trigger();
+    QCOMPARE(m_window->statusText(2), QStringLiteral("削除処理をキャンセルしました"));
+    QCOMPARE(listedSubjects(), QStringList{"残す"});
+    QCOMPARE(rows("Message_DatTBL"), 1);
+}
+
+void TestSearchExport::exportCancelledOrWithoutItsFile()
+{
+    registerMail(1, QStringLiteral("件名"));
+    m_window->actions()->DBConnect->trigger();
+    const QString work = m_window->state.MyAppDataPath + QStringLiteral("/mail_dat/mail1.eml");
+    m_window->actions()->ExprtMsgFile->trigger(); // no answer: cancelled
+    QCOMPARE(m_prompt.saveSuggestions.size(), 1);
+    QCOMPARE(QDir(m_store).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(QFileInfo::exists(work)); // until the work folder goes at exit
+    QFile::remove(work);
+
+    // The data row is gone: the fetch says so and nothing more happens.
+    QSqlQuery q(m_archive->database().database());
+    QVERIFY(q.exec(QStringLiteral("delete from Message_DatTBL")));
+    q.finish();
+    m_prompt.saveAnswers = {m_store + QStringLiteral("/x.eml")};
+    m_window->actions()->ExprtMsgFile->trigger();
+    QCOMPARE(m_prompt.informations, QStringList{ArchiveTexts::kNoDataRow});
+    QCOMPARE(m_prompt.saveSuggestions.size(), 1);
+    QCOMPARE(QDir(m_store).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestSearchExport::dialogOpensFromStoredInputs()
+{
+    const double s = m_window->state.CFunc;
+    bool ran = false;
+    search([&](TDBSelectFrm& d) {
+        ran = true;
+        QCOMPARE(d.DateTimePicker1->date(), ArchiveSearch::monthBefore(QDate::currentDate()));
+        QCOMPARE(d.DateTimePicker2->date(), QDate::currentDate());
+        QCOMPARE(d.ComboBox1->currentText(), QString());
+        QCOMPARE(d.width(), int(354 * s));
+        QCOMPARE(d.height(), int(280 * s));
+        QCOMPARE(d.BitBtn4->text(), QStringLiteral("→"));
+        QCOMPARE(d.BitBtn4->toolTip(), QStringLiteral("本文検索 画面拡張"));
+        QVERIFY(d.Memo1->isHidden());
+        d.BitBtn4->click();
+        QCOMPARE(d.width(), int(708 * s));
+        QCOMPARE(d.BitBtn4->text(), QStringLiteral("←"));
+        QVERIFY(!d.Memo1->isHidden());
+        d.BitBtn3->click();
+    });
+    QVERIFY(ran);
+    // The list was opened for the search.
+    QVERIFY(m_archive->database().isListOpen());
+
+    // Stored keywords: the dialog opens wide, with the body search shown.
+    TestEnvironment::writeFile(m_window->state.MyAppDataPath + QStringLiteral("/$MsgBody_KeyStr.Txt"), "見積\n依頼\n");
+    m_window->settings().dSelctRGroup1 = 1;
+    search([&](TDBSelectFrm& d) {
+        QCOMPARE(d.width(), int(708 * s));
+        QCOMPARE(d.BitBtn4->text(), QStringLiteral("←"));
+        QCOMPARE(d.BitBtn4->toolTip(), QStringLiteral("本文検索 画面閉じる"));
+        QCOMPARE(d.Memo1->toPlainText(), QStringLiteral("見積\n依頼"));
+        QVERIFY(d.RadioAnd->isChecked());
+        d.BitBtn4->click();
+        QCOMPARE(d.width(), int(354 * s));
+        QVERIFY(d.Memo1->isHidden());
+        QCOMPARE(d.BitBtn4->text(), QStringLiteral("→"));
+        d.Button1->click(); // "クリア"
+        d.RadioOr->setChecked(true);
+        d.BitBtn3->click();
+    });
+    QCOMPARE(TestEnvironment::readFile(m_window->state.MyAppDataPath + QStringLiteral("/$MsgBody_KeyStr.Txt")),
+             QByteArray());
+    QCOMPARE(m_window->settings().dSelctRGroup1, 0);
+}
+
+void TestSearchExport::patternBoxesKeepTheirHistories()
+{
+    const QString data = m_window->state.MyAppDataPath;
+    TestEnvironment::writeFile(data + QStringLiteral("/$Subject_KeyStr.Txt"), "old1\nabc\nold2\n");
+    search([&](TDBSelectFrm& d) {
+        d.show();
+        QCOMPARE(d.ComboBox1->count(), 3);
+        // Enter commits on top and is not the OK button.
+        d.ComboBox1->setEditText(QStringLiteral("a bc"));
+        QTest::keyClick(d.ComboBox1->lineEdit(), Qt::Key_Return);
+        QVERIFY(!d.isClosed());
+        QCOMPARE(d.subjectHistory().entries, (QStringList{"abc", "old1", "old2"}));
+        QCOMPARE(d.ComboBox1->currentText(), QStringLiteral("abc"));
+        // A double click on the emptied box deletes the entry picked last.
+        Q_EMIT d.ComboBox1->activated(2);
+        d.ComboBox1->setEditText(QString());
+        QTest::mouseDClick(d.ComboBox1->lineEdit(), Qt::LeftButton);
+        QCOMPARE(d.subjectHistory().entries, (QStringList{"abc", "old1"}));
+        // Leaving a box commits its text as it is.
+        d.ComboBox2->setEditText(QStringLiteral("山田 太郎"));
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(d.ComboBox2, &leave);
+        QCOMPARE(d.senderHistory().entries, QStringList{"山田 太郎"});
+        d.BitBtn3->click();
+    });
+    QCOMPARE(TestEnvironment::readFile(data + QStringLiteral("/$Subject_KeyStr.Txt")), QByteArray("abc\nold1\n"));
+    QCOMPARE(TestEnvironment::readFile(data + QStringLiteral("/$Sender_KeyStr.Txt")),
+             QStringLiteral("山田 太郎\n").toUtf8());
+    QCOMPARE(m_window->settings().parameters.value(QStringLiteral("SenderName")), QStringLiteral("山田 太郎"));
+}
+
+void TestSearchExport::cancelKeepsTheStoredInputs()
+{
+    ParameterTable& parameters = m_window->settings().parameters;
+    parameters.setValue(QStringLiteral("FromDate"), QStringLiteral("2024/01/01"));
+    parameters.setValue(QStringLiteral("ToDate"), QStringLiteral("2024/02/01"));
+    parameters.setValue(QStringLiteral("Subject"), QStringLiteral("件名"));
+    search([](TDBSelectFrm& d) {
+        QCOMPARE(d.DateTimePicker1->date(), QDate(2024, 1, 1));
+        d.DateTimePicker1->setDate(QDate(2023, 5, 5));
+        d.ComboBox1->setEditText(QStringLiteral("changed"));
+        d.BitBtn2->click();
+    });
+    QCOMPARE(parameters.value(QStringLiteral("FromDate")), QStringLiteral("2024/01/01"));
+    QCOMPARE(parameters.value(QStringLiteral("ToDate")), QStringLiteral("2024/02/01"));
+    QCOMPARE(parameters.value(QStringLiteral("Subject")), QStringLiteral("件名"));
+    QVERIFY(!m_archive->database().isListFiltered());
+    // Close stores what the dialog showed, and filters nothing.
+    search([](TDBSelectFrm& d) {
+        d.DateTimePicker1->setDate(QDate(2023, 5, 5));
+        d.BitBtn3->click();
+    });
+    QCOMPARE(parameters.value(QStringLiteral("FromDate")), QStringLiteral("2023/05/05"));
+    QVERIFY(!m_archive->database().isListFiltered());
+}
+
+void TestSearchExport::reversedDatesAreReset()
+{
+    registerMail(1, QStringLiteral("件名"));
+    search([](TDBSelectFrm& d) {
+        d.DateTimePicker1->setDate(QDate(2024, 5, 1));
+        d.DateTimePicker2->setDate(QDate(2024, 4, 1));
+        d.BitBtn1->click();
+    });
+    QCOMPARE(m_prompt.informations, QStringList{QStringLiteral("日付範囲がとれません\r\n再度設定してください")});
+    QVERIFY(!m_archive->database().isListFiltered());
+    QCOMPARE(listedSubjects(), QStringList{"件名"});
+    const QDate today = QDate::currentDate();
+    ParameterTable& parameters = m_window->settings().parameters;
+    QCOMPARE(parameters.value(QStringLiteral("ToDate")), today.toString(QStringLiteral("yyyy/MM/dd")));
+    QCOMPARE(parameters.value(QStringLiteral("FromDate")), today.addMonths(-1).toString(QStringLiteral("yyyy/MM/dd")));
+}
+
+void TestSearchExport::messageSaveSavesWhatIsDisplayed()
+{
+    MainActions* a = m_window->actions();
+    // A file opened: copied, and its folder remembered.
+    const QString opened = mailFile(1, QStringLiteral("開いたメール"));
+    m_prompt.openAnswers = {{opened}};
+    a->MessageOpen->trigger();
+    QVERIFY(a->MessageSave->isEnabled());
+    const QString out = m_env->root() + QStringLiteral("/saved");
+    QDir().mkpath(out);
+    m_prompt.saveAnswers = {out + QStringLiteral("/opened.eml")};
+    a->MessageSave->trigger();
+    QCOMPARE(m_prompt.saveSuggestions.last(), m_store + QStringLiteral("/mail1.eml"));
+    QCOMPARE(TestEnvironment::readFile(out + QStringLiteral("/opened.eml")), TestEnvironment::readFile(opened));
+    QCOMPARE(m_window->settings().mlStorePath, out);
+
+    // A dropped message: its bytes, also when its work copy is gone.
+    const QByteArray dropped = mailBytes(2, QStringLiteral("落としたメール"));
+    m_registration->dropItems({{QStringLiteral("dropped.eml"), [dropped]() -> std::unique_ptr<QIODevice> {
+                                    auto b = std::make_unique<QBuffer>();
+                                    b->setData(dropped);
+                                    b->open(QIODevice::ReadOnly);
+                                    return b;
+                                }}});
+    QCOMPARE(m_reading->displayed()->field(DisplayedMessage::MessageId), QStringLiteral("<m2@example.jp>"));
+    QFile::remove(m_window->state.MyAppDataPath + QStringLiteral("/mail_dat/dropped.eml"));
+    m_prompt.saveAnswers = {out + QStringLiteral("/dropped.eml")};
+    a->MessageSave->trigger();
+    QCOMPARE(m_prompt.saveSuggestions.last(), out + QStringLiteral("/dropped.eml"));
+    QCOMPARE(TestEnvironment::readFile(out + QStringLiteral("/dropped.eml")), dropped);
+
+    // An archived message: exported under the pattern, also with the list closed.
+    registerMail(3, QStringLiteral("保存したメール"));
+    a->DBConnect->trigger();
+    a->DispMsgDat->trigger();
+    QVERIFY(m_reading->displayed() && m_reading->displayed()->fromArchive);
+    m_list->closeList();
+    m_window->settings().parameters.setValue(QStringLiteral("ExpFileName"), QStringLiteral("[Date]-[Subject]"));
+    m_prompt.saveAnswers = {out + QStringLiteral("/archived.eml")};
+    a->MessageSave->trigger();
+    QCOMPARE(m_prompt.saveSuggestions.last(), out + QStringLiteral("/20240303-保存したメール.eml"));
+    QCOMPARE(TestEnvironment::readFile(out + QStringLiteral("/archived.eml")),
+             mailBytes(3, QStringLiteral("保存したメール")));
+    QCOMPARE(m_window->statusText(2), QStringLiteral("保存完了"));
+}
+
+QTEST_MAIN(TestSearchExport)
+#include "tst_SearchExport.moc"
