@@ -4,6 +4,7 @@
 // by subject, and the resident memory.
 //
 //   bench_archive [SIZE...]   (default 10000 100000)
+#include "BenchArguments.h"
 #include "archive/ArchiveListModel.h"
 #include "archive/FirebirdClient.h"
 #include "archive/Registration.h"
@@ -65,11 +66,7 @@ Registration::Input inputFor(int i, const QString& file)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << QByteArray(argv[i]).toInt();
-    if (sizes.isEmpty())
-        sizes = {10000, 100000};
+    const QList<int> sizes = archiveSizes(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;
     const QString mail = dir.filePath(QStringLiteral("message.eml"));

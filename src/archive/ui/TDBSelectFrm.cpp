@@ -91,6 +91,7 @@ void TDBSelectFrm::build()
     dates->addWidget(DateTimePicker1);
     dates->addWidget(new QLabel(QStringLiteral("～"), left));
     dates->addWidget(DateTimePicker2);
+    dates->addStretch();
     column->addLayout(dates);
     column->addWidget(new QLabel(QStringLiteral("■件名 "), left));
     ComboBox1 = patternBox(left, "ComboBox1");

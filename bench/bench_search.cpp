@@ -1,0 +1,177 @@
+// The search at scale: for generated archives of the given sizes, with
+// Japanese bodies of 2-10 KB, the time of a subject pattern search, a
+// one-keyword body search, a two-keyword "and" body search and a Latin
+// keyword (folded to upper case), each through the list's filter next to a
+// bare SELECT COUNT(*) of the same condition through the driver.
+//
+//   bench_search [SIZE...]   (default 10000 100000)
+#include "BenchArguments.h"
+#include "archive/ArchiveFilter.h"
+#include "archive/ArchiveListModel.h"
+#include "archive/FirebirdClient.h"
+#include "archive/TDm_Ldb.h"
+#include "platform/ChildProcessRunner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+const QStringList kWords{QStringLiteral("いつもお世話になっております。"),
+                         QStringLiteral("先日の打ち合わせの件ですが、"),
+                         QStringLiteral("資料を添付いたしますので"),
+                         QStringLiteral("ご確認のほどよろしくお願いいたします。"),
+                         QStringLiteral("来週の会議は予定どおり"),
+                         QStringLiteral("開催いたします。"),
+                         QStringLiteral("納期については"),
+                         QStringLiteral("改めてご連絡いたします。"),
+                         QStringLiteral("株式会社サンプル"),
+                         QStringLiteral("営業部"),
+                         QStringLiteral("お手数ですが"),
+                         QStringLiteral("ご返信ください。"),
+                         QStringLiteral("本件について"),
+                         QStringLiteral("担当者より"),
+                         QStringLiteral("製品の仕様変更に伴い、"),
+                         QStringLiteral("スケジュールを調整しました。\r\n")};
+
+// A body of 2-10 KB (in UTF-8) of business Japanese; some bodies carry the
+// searched words: 見積 in 1 of 20, 依頼 in 1 of 10 (with 見積 in 1 of 40),
+// "Invoice" in 1 of 50.
+QString bodyFor(int i, QRandomGenerator& random)
+{
+    const int targetBytes = 2048 + int(random.bounded(8192));
+    QString body;
+    while (body.size() * 3 < targetBytes)
+        body += kWords.at(int(random.bounded(int(kWords.size()))));
+    const auto insert = [&](const QString& word) { body.insert(int(random.bounded(int(body.size()))), word); };
+    if (i % 20 == 3)
+        insert(QStringLiteral("お見積り"));
+    if (i % 10 == 7 || i % 40 == 3)
+        insert(QStringLiteral("ご依頼"));
+    if (i % 50 == 11)
+        insert(QStringLiteral("Invoice"));
+    return body;
+}
+
+bool fill(TDm_Ldb& dm, int size, QTextStream& out)
+{
+    QSqlDatabase db = dm.database();
+    QRandomGenerator random(42);
+    QSqlQuery q(db);
+    const QString insert = QStringLiteral("insert into Message_IdxTbl (Message_ID,Message_Date,Sender_Name,"
+                                          "Sender_Address,Message_Subject,MailBody) values (?,?,?,?,?,?)");
+    db.transaction();
+    q.prepare(insert);
+    for (int i = 0; i < size; ++i) {
+        q.addBindValue(QStringLiteral("<search%1@example.jp>").arg(i));
+        q.addBindValue(QDateTime(QDate(2010, 1, 1).addDays(i % 5000), QTime(i % 24, i % 60)));
+        q.addBindValue(QStringLiteral("送信者 %1").arg(i % 500));
+        q.addBindValue(QStringLiteral("sender%1@example.jp").arg(i % 500));
+        q.addBindValue(i % 100 == 5 ? QStringLiteral("ご請求書送付のお知らせ %1").arg(i)
+                                    : QStringLiteral("件名 %1 のお知らせ").arg(i));
+        q.addBindValue(bodyFor(i, random));
+        if (!q.exec()) {
+            out << "insert failed: " << q.lastError().text() << '\n';
+            return false;
+        }
+        if (i % 5000 == 4999) {
+            // A statement belongs to its transaction: prepared again after the commit.
+            q.finish();
+            db.commit();
+            db.transaction();
+            q.prepare(insert);
+        }
+    }
+    q.finish();
+    return db.commit();
+}
+
+struct Case
+{
+    const char* name;
+    ArchiveFilter filter;
+    QString bare; // the same condition, written out for the bare count
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QList<int> sizes = archiveSizes(argc, argv);
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    const QDate from(2000, 1, 1);
+    const QDate to(2030, 1, 1);
+    const QString dates = QStringLiteral("Message_Date >= '2000-01-01' and Message_Date <= '2030-01-01'");
+    const QList<Case> cases{
+        {"subject *請求*", ArchiveFilter{from, to, QStringLiteral("*請求*")},
+         dates + QStringLiteral(" and Message_Subject like '%請求%'")},
+        {"body 見積", ArchiveFilter{from, to, {}, {}, {QStringLiteral("見積")}},
+         dates + QStringLiteral(" and MailBody like '%見積%'")},
+        {"body 見積 and 依頼", ArchiveFilter{from, to, {}, {}, {QStringLiteral("見積"), QStringLiteral("依頼")}, true},
+         dates + QStringLiteral(" and MailBody like '%見積%' and MailBody like '%依頼%'")},
+        {"body invoice (any case)", ArchiveFilter{from, to, {}, {}, {QStringLiteral("invoice")}},
+         dates + QStringLiteral(" and MailBody like '%Invoice%'")},
+    };
+    for (const int size : sizes) {
+        const QString path = dir.filePath(QStringLiteral("search-%1.fdb").arg(size));
+        if (!createArchive(ArchiveTarget{QString(), path}).isEmpty()) {
+            out << "cannot create the archive\n";
+            return 1;
+        }
+        bool terminated = false;
+        ChildProcessRunner runner(terminated);
+        TDm_Ldb dm(runner, QString());
+        dm.pointConnection(ArchiveTarget{QString(), path});
+        QElapsedTimer timer;
+        timer.start();
+        if (!dm.open() || !fill(dm, size, out))
+            return 1;
+        out << QString::asprintf("%7d messages generated in %.1f s\n", size, timer.elapsed() / 1000.0);
+        out.flush();
+        for (const Case& c : cases) {
+            // Each twice; the second run is reported, with the pages cached
+            // as they are for a user who searches again.
+            qint64 filterMs = 0;
+            qint64 bareMs = 0;
+            int listed = 0;
+            int counted = 0;
+            for (int run = 0; run < 2; ++run) {
+                dm.clearListFilter();
+                dm.closeList();
+                timer.restart();
+                QString error;
+                if (!dm.filterList(c.filter, &error)) {
+                    out << "filter failed: " << error << '\n';
+                    return 1;
+                }
+                filterMs = timer.elapsed();
+                listed = dm.FDTbl1()->rowCount();
+                dm.closeList();
+                QSqlQuery count(dm.database());
+                timer.restart();
+                if (!count.exec(QStringLiteral("select count(*) from Message_IdxTbl where ") + c.bare)
+                    || !count.next()) {
+                    out << "count failed: " << count.lastError().text() << '\n';
+                    return 1;
+                }
+                counted = count.value(0).toInt();
+                bareMs = timer.elapsed();
+                count.finish();
+            }
+            out << QString::asprintf("%7d messages: %-24s filter %6lld ms (%5d rows), bare count %6lld ms (%5d), "
+                                     "ratio %.2f\n",
+                                     size, c.name, static_cast<long long>(filterMs), listed,
+                                     static_cast<long long>(bareMs), counted,
+                                     double(filterMs) / double(qMax<qint64>(1, bareMs)));
+            out.flush();
+        }
+    }
+    return 0;
+}
