@@ -249,6 +249,22 @@ void TestSearchExport::exportCancelledOrWithoutItsFile()
     QVERIFY(QFileInfo::exists(work)); // until the work folder goes at exit
     QFile::remove(work);
 
+    // A folder that takes no files: the copy's error, and the work file goes all the same.
+    const QString locked = m_env->root() + QStringLiteral("/locked");
+    QDir().mkpath(locked);
+    {
+        ReadOnlyFolder readOnly(locked);
+        if (readOnly.active()) {
+            m_prompt.saveAnswers = {locked + QStringLiteral("/x.eml")};
+            m_window->actions()->ExprtMsgFile->trigger();
+            QCOMPARE(m_prompt.errors.size(), 1);
+            QVERIFY2(m_prompt.errors.first().startsWith(QStringLiteral("Error executing copyFile ")),
+                     qPrintable(m_prompt.errors.first()));
+            QVERIFY(!QFileInfo::exists(work));
+            m_prompt.saveSuggestions.removeLast();
+        }
+    }
+
     // The data row is gone: the fetch says so and nothing more happens.
     QSqlQuery q(m_archive->database().database());
     QVERIFY(q.exec(QStringLiteral("delete from Message_DatTBL")));
@@ -417,6 +433,8 @@ void TestSearchExport::messageSaveSavesWhatIsDisplayed()
     QVERIFY(m_reading->displayed() && m_reading->displayed()->fromArchive);
     m_list->closeList();
     m_window->settings().parameters.setValue(QStringLiteral("ExpFileName"), QStringLiteral("[Date]-[Subject]"));
+    // Over an existing file (the dialog has asked): replaced.
+    TestEnvironment::writeFile(out + QStringLiteral("/archived.eml"), "older file");
     m_prompt.saveAnswers = {out + QStringLiteral("/archived.eml")};
     a->MessageSave->trigger();
     QCOMPARE(m_prompt.saveSuggestions.last(), out + QStringLiteral("/20240303-保存したメール.eml"));
