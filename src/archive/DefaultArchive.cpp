@@ -2,7 +2,9 @@
 
 #include "archive/ArchiveTarget.h"
 #include "archive/FirebirdClient.h"
+#include "reading/pgp/GpgProgram.h"
 #include "settings/IniFile.h"
+#include "settings/ParameterTable.h"
 #include "settings/SettingsFolders.h"
 #include "settings/SettingsKeys.h"
 
@@ -53,6 +55,11 @@ DefaultArchiveSetup ensureDefaultArchive(const SettingsFolders& folders, const Q
     // An empty host: the embedded engine, guarded by the lock file.
     ini.writeString(SettingsKeys::MailDB, QStringLiteral("Server"), QString());
     ini.writeString(SettingsKeys::MailDB, QStringLiteral("DBPath"), setup.archivePath);
+    // A new user can decrypt OpenPGP mail at once with the GnuPG installed.
+    const QString gpg = GpgProgram::installedPath();
+    if (!gpg.isEmpty()
+        && ParameterTable::isUnset(ini.readString(SettingsKeys::Condition, QStringLiteral("GPGPath"), QString())))
+        ini.writeString(SettingsKeys::Condition, QStringLiteral("GPGPath"), gpg);
     if (!ini.save(setup.configPath)) {
         setup.error = QStringLiteral("設定ファイルを書き込めません: ") + setup.configPath;
         return setup;

@@ -5,13 +5,17 @@
 #include "base/AppInfo.h"
 #include "reading/MessageSummary.h"
 #include "reading/MimeMessage.h"
+#include "reading/pgp/GpgProgram.h"
+#include "reading/pgp/PgpFileDecryption.h"
 #include "reading/tnef/TnefExtraction.h"
 #include "settings/IniFile.h"
 #include "settings/ParameterTable.h"
 #include "settings/SettingsFolders.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <functional>
 #include <map>
@@ -47,14 +51,19 @@ int printSettingsFolders(const QStringList&, CliStreams s)
 
 } // namespace
 
-QStringList accountRowsInUse()
+ParameterTable parametersInUse()
 {
     const SettingsFolders folders = SettingsFolders::locate(programFolder());
     IniFile ini;
     ini.load(configFilePath(folders.chooseAppDataFolder(), QStringLiteral("tallowin")));
     ParameterTable table;
     table.read(ini);
-    return table.accountRows();
+    return table;
+}
+
+QStringList accountRowsInUse()
+{
+    return parametersInUse().accountRows();
 }
 
 namespace {
@@ -126,6 +135,55 @@ int unpackTnef(const QStringList& arguments, CliStreams s)
     return 0;
 }
 
+// Decrypts an OpenPGP mail as the window does; prints the result as JSON.
+int decryptMessage(const QStringList& arguments, CliStreams s)
+{
+    QStringList rest = arguments;
+    QString gpg;
+    const qsizetype at = rest.indexOf(QStringLiteral("--gpg"));
+    if (at >= 0) {
+        if (at + 1 >= rest.size()) {
+            s.err << "usage: tallowin-cli decrypt FILE OUTDIR [--gpg PATH]\n";
+            return 2;
+        }
+        gpg = rest.at(at + 1);
+        rest.remove(at, 2);
+    }
+    if (rest.size() != 2) {
+        s.err << "usage: tallowin-cli decrypt FILE OUTDIR [--gpg PATH]\n";
+        return 2;
+    }
+    if (!QFileInfo(rest.at(0)).isFile()) {
+        s.err << "tallowin-cli: cannot read " << rest.at(0) << '\n';
+        return 1;
+    }
+    if (!QFileInfo(rest.at(1)).isDir()) {
+        s.err << "tallowin-cli: no such folder " << rest.at(1) << '\n';
+        return 1;
+    }
+    // The settings' GnuPG, else the one installed.
+    const ParameterTable parameters = parametersInUse();
+    if (gpg.isEmpty())
+        gpg = GpgProgram::usablePath(parameters);
+    if (gpg.isEmpty())
+        gpg = GpgProgram::installedPath();
+    const QString delimiter = parameters.valueOr(QStringLiteral("DLMTDStr1"), QStringLiteral("--=-="));
+    const PgpFileDecryption::Result result = PgpFileDecryption::decrypt(rest.at(0), gpg, rest.at(1), delimiter);
+    if (!result.ok) {
+        s.err << QString(result.error).replace(QLatin1String("\r\n"), QLatin1String("\n")) << '\n';
+        return 1;
+    }
+    QJsonObject json{{QStringLiteral("shape"), result.shape},
+                     {QStringLiteral("text"), result.text},
+                     {QStringLiteral("html"), result.html},
+                     {QStringLiteral("list2"), QJsonArray::fromStringList(result.list2)},
+                     {QStringLiteral("written"), result.written}};
+    if (!result.attachment.isEmpty())
+        json.insert(QStringLiteral("attachment"), result.attachment);
+    s.out << QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
+    return 0;
+}
+
 const std::map<QString, CommandEntry>& commands()
 {
     static const std::map<QString, CommandEntry> table{
@@ -133,8 +191,10 @@ const std::map<QString, CommandEntry>& commands()
         {QStringLiteral("settings-folders"), {QStringLiteral("settings-folders"), printSettingsFolders}},
         {QStringLiteral("show"), {QStringLiteral("show FILE"), showMessage}},
         {QStringLiteral("tnef"), {QStringLiteral("tnef FILE OUTDIR"), unpackTnef}},
+        {QStringLiteral("decrypt"), {QStringLiteral("decrypt FILE OUTDIR [--gpg PATH]"), decryptMessage}},
         {QStringLiteral("archive"),
-         {QStringLiteral("archive create|check|register|list|fetch|verify|import|init-default ... (tallowin-cli "
+         {QStringLiteral("archive create|check|register|list|fetch|search|export|delete|verify|import|init-default ... "
+                         "(tallowin-cli "
                          "archive for details)"),
           runArchiveCommand}},
     };

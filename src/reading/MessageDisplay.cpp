@@ -69,8 +69,17 @@ bool walkSingleBody(const MimeMessage& message, DisplaySink& sink, DisplayOutcom
     }
     if (contentType.contains(QLatin1String("text/plain"), Qt::CaseInsensitive)) {
         sink.setText(QString());
-        outcome.text = message.bodyLines().join(u'\n');
-        sink.setText(outcome.text);
+        const QStringList lines = message.bodyLines();
+        outcome.text = lines.join(u'\n');
+        // Inline OpenPGP mail is most often a single text/plain body: it is
+        // decrypted as the same text in a part would be.
+        if (std::any_of(lines.begin(), lines.end(), [](const QString& line) { return line.contains(kPgpBegin); })) {
+            outcome.encrypted = true;
+            if (!sink.decryptInline(lines))
+                return false;
+        } else {
+            sink.setText(outcome.text);
+        }
     }
     if (contentType.contains(QLatin1String("text/html"), Qt::CaseInsensitive)) {
         outcome.MDatType = 2;

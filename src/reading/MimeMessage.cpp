@@ -182,7 +182,7 @@ void MimeMessage::collectParts()
     } walk{this};
     g_mime_message_foreach(
         d->message,
-        [](GMimeObject*, GMimeObject* object, gpointer data) {
+        [](GMimeObject* parent, GMimeObject* object, gpointer data) {
             auto* self = static_cast<Walk*>(data)->self;
             if (GMIME_IS_MULTIPART(object))
                 return;
@@ -195,6 +195,12 @@ void MimeMessage::collectParts()
                 GMimePart* mimePart = GMIME_PART(object);
                 const char* name = g_mime_part_get_filename(mimePart);
                 part.fileName = name ? QString::fromUtf8(name) : QString();
+                // The encrypted data of a PGP/MIME message often comes without
+                // a name; it is listed as its senders' clients name it, so
+                // that it can be decrypted like a named one.
+                if (part.fileName.isEmpty() && parent && GMIME_IS_MULTIPART_ENCRYPTED(parent)
+                    && part.contentType.contains(QLatin1String("application/octet-stream"), Qt::CaseInsensitive))
+                    part.fileName = QStringLiteral("encrypted.asc");
                 const char* description = g_mime_part_get_content_description(mimePart);
                 part.description = description ? decodeHeaderText(QByteArray(description)) : QString();
                 part.isAttachment = declaredAttachment || !part.fileName.isEmpty() || !isTextType(object);

@@ -176,6 +176,7 @@ void ReadingController::clearView()
     removeExecuteFile();
     m_displayed.reset();
     m_message.reset();
+    m_decrypted.reset();
 }
 
 bool ReadingController::DispEmlFile(const QString& path, const QString& storedName)
@@ -214,6 +215,10 @@ bool ReadingController::DispEmlFile(const QString& path, const QString& storedNa
         m_window.ClearMessageView();
         return false;
     }
+    // An encrypted body is registered as the plaintext its decryption put
+    // into the text pane.
+    if (shown->MDatType() == 3)
+        shown->setBody(m_window.textPane()->toPlainText());
     if (shown->attachmentsLeftOut() > 0)
         m_window.prompt().information(kAttachmentsLeftOut.arg(shown->attachmentsLeftOut()).arg(MaxListedAttachments));
     m_displayed = std::move(shown);
@@ -486,9 +491,14 @@ void ReadingController::SaveToDiskA2Execute()
     const QString target = m_window.prompt().saveFileName(caption, QString());
     if (target.isEmpty())
         return;
-    // Items of list II come from a TNEF extraction: the file unpacked under
-    // mail_dat/2nd. (Decrypted messages add their parts through their own
-    // subsystem.)
+    // An attachment of a decrypted message, or else a file a TNEF
+    // extraction unpacked under mail_dat/2nd.
+    if (m_decrypted) {
+        if (const MimePart* part = findAttachment(*m_decrypted, caption)) {
+            m_decrypted->saveAttachment(*part, target);
+            return;
+        }
+    }
     const QString unpacked = safeChildPath(tnefFolderPath(m_window.state.MyAppDataPath), caption);
     if (QFile::exists(unpacked)) {
         if (!QFile::exists(target))
@@ -537,6 +547,10 @@ void ReadingController::OpenWithA2Execute()
     if (refusedForOpening(caption)) {
         m_window.prompt().information(kNoProgram);
         return;
+    }
+    if (m_decrypted) {
+        if (const MimePart* part = findAttachment(*m_decrypted, caption))
+            m_decrypted->saveAttachment(*part, ExecuteFile);
     }
     openAndWait(ExecuteFile);
 }

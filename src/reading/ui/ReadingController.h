@@ -71,6 +71,14 @@ public:
 
     // Lists an item in list II (TNEF contents, decrypted attachments).
     void listInList2(const QString& caption, const QString& iconType);
+    // A decrypted message, whose attachments list II holds; "名前をつけて
+    // 保存" and "規定のプログラムで開く" on list II look in it first.
+    void setDecryptedMessage(std::shared_ptr<const MimeMessage> message) { m_decrypted = std::move(message); }
+    const MimeMessage* decryptedMessage() const { return m_decrypted.get(); }
+    // HTML in the web view, as the display shows it (zoom included).
+    void showHtmlPage(const QString& html) { showHtml(html); }
+    // The caption selected in list 1 or 2; null when none is.
+    QString selectedCaption(int list) const;
 
     MailWebView* webView() const { return m_web; }
     // The parsed message, also while its display is still running.
@@ -105,7 +113,6 @@ private:
     void showCaret();
     void listInList1(const MimePart& part, const AttachmentListing& item);
     void removeExecuteFile();
-    QString selectedCaption(int list) const;
     bool writeAttachment(const QString& caption, const QString& path);
     void openAndWait(const QString& path);
 
@@ -113,6 +120,7 @@ private:
     std::unique_ptr<Shell> m_shell;
     MailWebView* m_web = nullptr;
     std::shared_ptr<const MimeMessage> m_message;
+    std::shared_ptr<const MimeMessage> m_decrypted;
     std::unique_ptr<DisplayedMessage> m_displayed;
     std::unique_ptr<TFileAssociationDetails> m_icons1;
     std::unique_ptr<TFileAssociationDetails> m_icons2;

@@ -1,0 +1,392 @@
+#include "reading/pgp/ui/PgpController.h"
+
+#include "base/Delay.h"
+#include "base/Prompt.h"
+#include "base/SafeWrite.h"
+#include "frame/ui/MainFrame.h"
+#include "reading/AttachmentRules.h"
+#include "reading/Charsets.h"
+#include "reading/DisplayedMessage.h"
+#include "reading/MimeMessage.h"
+#include "reading/pgp/DecryptedMessage.h"
+#include "reading/pgp/GpgProgram.h"
+#include "reading/pgp/PgpArmour.h"
+#include "reading/pgp/PgpTexts.h"
+#include "reading/ui/ReadingController.h"
+#include "settings/AppSettings.h"
+#include "settings/SettingsFolders.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QTextEdit>
+
+using namespace PgpTexts;
+
+namespace {
+
+const QString kDelimiterDefault = QStringLiteral("--=-=");
+
+// A header block shown in a message box: binary data may stand where text
+// was expected, so only printable text of a bounded length is shown.
+QString printable(const QString& text)
+{
+    QString shown;
+    for (const QChar c : text.left(2000))
+        shown += (c.isPrint() || c == u'\n') ? c : QChar(u'.');
+    return shown;
+}
+
+} // namespace
+
+PgpController::PgpController(MainFrame& window, ReadingController& reading)
+    : QObject(&window)
+    , m_window(window)
+    , m_reading(reading)
+{
+    reading.inlineDecryption = [this](const QStringList& lines) { return decryptInline(lines); };
+    reading.headerlessDecryption = [this](const QString& headerBlock) { return decryptHeaderless(headerBlock); };
+    SaveToDiskD1Gpg = new QAction(&window);
+    SaveToDiskD1Gpg->setObjectName(QStringLiteral("SaveToDiskD1Gpg"));
+    SaveToDiskD2Gpg = new QAction(&window);
+    SaveToDiskD2Gpg->setObjectName(QStringLiteral("SaveToDiskD2Gpg"));
+    connect(reading.DecryptGpg, &QAction::triggered, this, &PgpController::DecryptGpgExecute);
+    connect(reading.SaveToDiskDGpg, &QAction::triggered, this, &PgpController::SaveToDiskDGpgExecute);
+    connect(reading.DecryptGpgA1, &QAction::triggered, this, &PgpController::DecryptGpgA1Execute);
+    connect(SaveToDiskD1Gpg, &QAction::triggered, this, &PgpController::SaveToDiskD1GpgExecute);
+    connect(SaveToDiskD2Gpg, &QAction::triggered, this, &PgpController::SaveToDiskD2GpgExecute);
+
+    connect(&m_fileRunner, &GpgRun::finished, this, &PgpController::FileRunnerTerminate);
+    connect(&m_inlineRunner, &GpgRun::finished, this, &PgpController::FileRunnerTerminate);
+    connect(&m_showRunner, &GpgRun::finished, this, &PgpController::ShowRunnerTerminate);
+    connect(&m_saveRunner1, &GpgRun::finished, this, &PgpController::SaveRunner1Terminate);
+    connect(&m_saveRunner2, &GpgRun::finished, this, &PgpController::SaveRunner2Terminate);
+
+    Timer1.setInterval(75000);
+    connect(&Timer1, &QTimer::timeout, this, &PgpController::Timer1Timer);
+    delimiter();
+}
+
+QString PgpController::gpgPath() const
+{
+    return GpgProgram::usablePath(m_window.settings().parameters);
+}
+
+// DLMTDStr1 and DLMTDStr2 get their defaults written back together.
+QString PgpController::delimiter()
+{
+    ParameterTable& parameters = m_window.settings().parameters;
+    const QString first = parameters.valueOrApply(QStringLiteral("DLMTDStr1"), kDelimiterDefault);
+    parameters.valueOrApply(QStringLiteral("DLMTDStr2"), QStringLiteral("=-="));
+    return first;
+}
+
+// ---------------------------------------------------------------- waiting
+
+bool PgpController::runAndWait(GpgRun& runner, Waiting text)
+{
+    QuilletState& state = m_window.state;
+    m_window.setStatusText(2, text == Waiting::Full ? kWaiting : kWaitingAscii);
+    const bool outerWait = m_waiting;
+    if (runner.isRunning()) {
+        m_window.prompt().information(kBusy);
+        return false;
+    }
+    state.TerminateState = false;
+    m_gaveUp = false;
+    m_outcome = GpgRun::Outcome();
+    m_waiting = true;
+    Timer1.start();
+    runner.start(gpgPath(), m_files);
+    while (!state.TerminateState)
+        Delay(10);
+    Timer1.stop();
+    m_waiting = outerWait;
+    if (!m_gaveUp && !m_outcome.written)
+        m_window.prompt().error(kFailed.arg(m_outcome.errorText));
+    else
+        m_window.prompt().information(kDone);
+    return true;
+}
+
+void PgpController::Timer1Timer()
+{
+    if (m_window.state.TerminateState)
+        return;
+    m_window.prompt().information(kWatchdog);
+    m_gaveUp = true;
+    m_window.state.TerminateState = true;
+}
+
+// Every end handler finishes here: a wait takes the outcome; a run that
+// ends after its wait was given up says itself that it failed.
+void PgpController::ended(const GpgRun::Outcome& outcome)
+{
+    m_window.setStatusText(2, QString());
+    m_window.state.TerminateState = true;
+    if (m_waiting)
+        m_outcome = outcome;
+    else if (!outcome.written)
+        m_window.prompt().error(kFailed.arg(outcome.errorText));
+}
+
+bool PgpController::writeInput(const QByteArray& input)
+{
+    return writeFileReplacing(m_files.input, input);
+}
+
+QByteArray PgpController::takeOutput()
+{
+    QFile file(m_files.output);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    file.close();
+    return bytes;
+}
+
+// ---------------------------------------------------------------- the display's hooks
+
+bool PgpController::decryptInline(const QStringList& bodyLines)
+{
+    JISFlg = PgpArmour::inlineIsJis(bodyLines);
+    m_files = PgpWorkFiles::forMessage(workFolderPath(m_window.state.MyAppDataPath));
+    writeInput(PgpArmour::inlineInput(bodyLines));
+    if (gpgPath().isEmpty()) {
+        m_files.removeBoth();
+        m_window.prompt().information(kGpg2Path);
+        return false;
+    }
+    runAndWait(m_inlineRunner, Waiting::Full);
+    return true;
+}
+
+bool PgpController::decryptHeaderless(const QString& headerBlock)
+{
+    JISFlg = false;
+    const MimeMessage* message = m_reading.message();
+    m_files = PgpWorkFiles::forMessage(workFolderPath(m_window.state.MyAppDataPath));
+    writeInput(PgpArmour::headerlessInput(headerBlock, message ? message->bodyLines() : QStringList()));
+    if (gpgPath().isEmpty()) {
+        m_files.removeBoth();
+        m_window.prompt().information(kGpgPath);
+        return false;
+    }
+    runAndWait(m_fileRunner, Waiting::Full);
+    return true;
+}
+
+void PgpController::FileRunnerTerminate(const GpgRun::Outcome& outcome)
+{
+    m_files = outcome.files;
+    if (outcome.written) {
+        const QByteArray bytes = takeOutput();
+        const QString text = JISFlg ? Charsets::decode(bytes, "ISO-2022-JP") : QString::fromUtf8(bytes);
+        m_window.textPane()->setPlainText(text);
+        // Plaintext that comes after the display ended is what it registers.
+        if (DisplayedMessage* shown = m_reading.displayed(); shown && shown->MDatType() == 3)
+            shown->setBody(text);
+    }
+    m_files.removeBoth();
+    ended(outcome);
+}
+
+// ---------------------------------------------------------------- list commands
+
+void PgpController::DecryptGpgExecute()
+{
+    if (m_window.currentPage() == MainFrame::Attachment1Page)
+        DecryptGpgA1Execute();
+}
+
+void PgpController::SaveToDiskDGpgExecute()
+{
+    const int page = m_window.currentPage();
+    if (page == MainFrame::Attachment1Page)
+        SaveToDiskD1Gpg->trigger();
+    else if (page == MainFrame::Attachment2Page)
+        SaveToDiskD2Gpg->trigger();
+}
+
+bool PgpController::saveSelectedAttachment(const MimeMessage& message, const QString& caption)
+{
+    const MimePart* part = AttachmentRules::findAttachment(message, caption);
+    if (!part || !writeFileReplacing(m_files.input, message.attachmentContent(*part))) {
+        m_window.prompt().error(kNoSuchPart.arg(caption));
+        return false;
+    }
+    return true;
+}
+
+bool PgpController::armourTest()
+{
+    const QString headerBlock = PgpArmour::fileHeaderBlock(m_files.input);
+    if (PgpArmour::isArmoured(headerBlock))
+        return true;
+    m_window.prompt().information(printable(headerBlock));
+    m_window.prompt().information(kNotGpgData);
+    QFile::remove(m_files.input);
+    return false;
+}
+
+void PgpController::DecryptGpgA1Execute()
+{
+    const QString caption = m_reading.selectedCaption(1);
+    if (!caption.isNull() && caption.contains(kUntitledAttachment)) {
+        m_window.setStatusText(2, kAlreadyDecrypted);
+        return;
+    }
+    m_window.textPane()->clear();
+    m_window.attachmentList(2)->clear();
+    m_window.showPage(MainFrame::Attachment1Page);
+    m_reading.SavetoDisk->setEnabled(false);
+    m_reading.OpenWith->setEnabled(false);
+    if (caption.isNull())
+        return;
+    m_files = PgpWorkFiles::forAttachment(workFolderPath(m_window.state.MyAppDataPath), caption);
+    const MimeMessage* message = m_reading.message();
+    if (!message || !saveSelectedAttachment(*message, caption) || !armourTest())
+        return;
+    if (gpgPath().isEmpty()) {
+        m_window.prompt().information(kGpgPath);
+        return;
+    }
+    runAndWait(m_showRunner, Waiting::Ascii);
+}
+
+void PgpController::listDecrypted(const MimeMessage* message)
+{
+    if (!message || !message->hasParts())
+        return;
+    for (const MimePart& part : message->parts()) {
+        if (!part.isAttachment)
+            continue;
+        const DecryptedMessage::Listing item = DecryptedMessage::listingFor(part.fileName);
+        m_window.showPage(MainFrame::Attachment2Page);
+        m_reading.listInList2(item.caption, item.iconType);
+    }
+}
+
+void PgpController::ShowRunnerTerminate(const GpgRun::Outcome& outcome)
+{
+    m_files = outcome.files;
+    m_window.attachmentList(2)->clear();
+    if (outcome.written) {
+        const DecryptedMessage::Shown shown = DecryptedMessage::show(takeOutput(), delimiter());
+        m_reading.setDecryptedMessage(shown.message);
+        for (const DecryptedMessage::Step& step : shown.steps) {
+            switch (step.kind) {
+            case DecryptedMessage::Step::Attachment:
+                m_window.showPage(MainFrame::Attachment2Page);
+                m_reading.listInList2(step.value, step.iconType);
+                break;
+            case DecryptedMessage::Step::Html:
+                m_reading.showHtmlPage(step.value);
+                break;
+            case DecryptedMessage::Step::Text:
+                m_window.textPane()->setPlainText(step.value);
+                break;
+            }
+        }
+    }
+    m_files.removeBoth();
+    ended(outcome);
+}
+
+void PgpController::SaveToDiskD1GpgExecute()
+{
+    for (QAction* a : {m_reading.SavetoDisk, m_reading.SaveToDiskA2, m_reading.OpenWith, m_reading.OpenWithA2})
+        a->setEnabled(false);
+    const QString caption = m_reading.selectedCaption(1);
+    if (caption.isNull())
+        return;
+    m_files = PgpWorkFiles::forAttachment(workFolderPath(m_window.state.MyAppDataPath), caption);
+    m_saveCaption = caption;
+    const MimeMessage* message = m_reading.message();
+    if (m_window.attachmentList(1)->count() == 0 || !message)
+        return;
+    if (!saveSelectedAttachment(*message, caption) || !armourTest())
+        return;
+    if (gpgPath().isEmpty()) {
+        m_window.prompt().information(kGpgPath);
+        return;
+    }
+    runAndWait(m_saveRunner1, Waiting::Full);
+}
+
+void PgpController::SaveRunner1Terminate(const GpgRun::Outcome& outcome)
+{
+    m_files = outcome.files;
+    m_window.attachmentList(2)->clear();
+    QString text;
+    if (outcome.written) {
+        std::shared_ptr<const MimeMessage> message = MimeMessage::parse(takeOutput());
+        if (message) {
+            listDecrypted(message.get());
+            text = DecryptedMessage::savedText(*message, delimiter());
+            m_reading.setDecryptedMessage(message);
+        }
+    }
+    m_files.removeBoth();
+    if (outcome.written)
+        saveDecryptedText(text, m_saveCaption);
+    ended(outcome);
+}
+
+void PgpController::SaveToDiskD2GpgExecute()
+{
+    for (QAction* a : {m_reading.SavetoDisk, m_reading.OpenWith, m_reading.OpenWithA1})
+        a->setEnabled(false);
+    const QString caption = m_reading.selectedCaption(2);
+    if (caption.isNull())
+        return;
+    m_files = PgpWorkFiles::forAttachment(workFolderPath(m_window.state.MyAppDataPath), caption);
+    m_saveCaption = caption;
+    if (m_window.attachmentList(2)->count() == 0)
+        return;
+    const QString extension = u'.' + QFileInfo(caption).suffix().toUpper();
+    if (extension != QLatin1String(".ASC") && extension != QLatin1String(".GPG")
+        && extension != QLatin1String(".PGP")) {
+        m_window.prompt().information(kNotEncryptedFile);
+        return;
+    }
+    const MimeMessage* decrypted = m_reading.decryptedMessage();
+    if (!decrypted || !saveSelectedAttachment(*decrypted, caption))
+        return;
+    if (gpgPath().isEmpty()) {
+        m_window.prompt().information(kGpgPath);
+        return;
+    }
+    runAndWait(m_saveRunner2, Waiting::Full);
+}
+
+void PgpController::SaveRunner2Terminate(const GpgRun::Outcome& outcome)
+{
+    m_files = outcome.files;
+    QString text;
+    if (outcome.written) {
+        if (const auto message = MimeMessage::parse(takeOutput()))
+            text = DecryptedMessage::savedText(*message, delimiter());
+    }
+    m_files.removeBoth();
+    if (outcome.written)
+        saveDecryptedText(text, m_saveCaption);
+    ended(outcome);
+}
+
+// The plaintext offered under the item's name with ".txt", written as
+// UTF-8 with a byte-order mark.
+void PgpController::saveDecryptedText(const QString& text, const QString& caption)
+{
+    const QString safe = AttachmentRules::SafeAttachName(caption);
+    const QString base
+        = QFileInfo(safe).suffix().isEmpty() ? safe : safe.left(safe.size() - QFileInfo(safe).suffix().size() - 1);
+    const QString target = m_window.prompt().saveFileName(base + QStringLiteral(".txt"),
+                                                          QStringLiteral("テキストファイル (*.txt) (*.txt)"));
+    if (target.isEmpty())
+        return;
+    QString error;
+    if (!writeFileReplacing(target, QByteArray("\xEF\xBB\xBF") + text.toUtf8(), &error))
+        m_window.prompt().error(error);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// A throw-away GnuPG home for one test: GNUPGHOME points into the given
+// folder while it lives, with a key made for the test and no passphrase
+// (so nothing asks), and its agent is stopped at the end. The user's own
+// keyring is never touched.
+class GpgTestHome
+{
+public:
+    explicit GpgTestHome(const QString& folder);
+    ~GpgTestHome();
+
+    bool ready() const { return m_ready; }
+    QString home() const { return m_home; }
+    static QString gpg();
+    static const QString kRecipient;
+
+    // Runs gpg in this home; its standard output.
+    QByteArray run(const QStringList& arguments, const QByteArray& input = {}, int* exitCode = nullptr) const;
+    // The bytes encrypted to the test key, armoured or binary.
+    QByteArray encrypt(const QByteArray& plaintext, bool armour = true) const;
+    bool importKey(const QString& file) const;
+
+private:
+    QString m_home;
+    QByteArray m_saved;
+    bool m_hadHome = false;
+    bool m_ready = false;
+};
