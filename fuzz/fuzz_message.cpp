@@ -3,6 +3,8 @@
 #include "reading/Charsets.h"
 #include "reading/EncodedWords.h"
 #include "reading/MessageSummary.h"
+#include "reading/pgp/DecryptedMessage.h"
+#include "reading/pgp/PgpArmour.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -17,5 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)decodeHeaderText(bytes.left(4096));
     (void)Charsets::decode(bytes, "iso-2022-jp");
     (void)Charsets::decode(bytes, "shift_jis");
+    // What GnuPG hands back is read as a message too, or by the fallback.
+    const DecryptedMessage::Shown shown = DecryptedMessage::show(bytes, QStringLiteral("--=-="));
+    if (shown.message)
+        (void)DecryptedMessage::savedText(*shown.message, QStringLiteral("--=-="));
+    const QStringList lines = QString::fromUtf8(bytes.left(65536)).split(u'\n');
+    (void)DecryptedMessage::fallbackDecode(lines, QStringLiteral("--=-="));
+    (void)PgpArmour::inlineIsJis(lines);
+    (void)PgpArmour::headerlessInput(lines.mid(0, 4).join(u'\n'), lines);
     return 0;
 }
