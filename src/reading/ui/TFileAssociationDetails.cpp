@@ -52,7 +52,10 @@ QIcon drawnIcon(const QString& extension, int size)
     font.setBold(true);
     p.setFont(font);
     p.setPen(QColor(30, 80, 150));
-    p.drawText(page, Qt::AlignCenter, extension.mid(1, 4).toUpper());
+    // A type written without its dot ("dat") stands for a file type with
+    // no association: a blank page, as the desktop shows an unknown file.
+    if (extension.startsWith(u'.'))
+        p.drawText(page, Qt::AlignCenter, extension.mid(1, 4).toUpper());
     return QIcon(pixmap);
 }
 
