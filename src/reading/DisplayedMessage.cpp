@@ -1,5 +1,7 @@
 #include "reading/DisplayedMessage.h"
 
+#include "reading/msg/MsgDisplay.h"
+
 #include "reading/MimeMessage.h"
 
 #include <QFile>
@@ -60,8 +62,23 @@ std::unique_ptr<DisplayedMessage> DisplayedMessage::fromBytes(const QByteArray& 
     return shown;
 }
 
+std::unique_ptr<DisplayedMessage> DisplayedMessage::fromOutlook(const QByteArray& bytes, const QString& storedName,
+                                                                const MsgDisplayResult& result)
+{
+    std::unique_ptr<DisplayedMessage> shown(new DisplayedMessage);
+    shown->m_bytes = bytes;
+    shown->m_fileName = storedName.trimmed();
+    shown->m_fields = result.fields;
+    shown->m_date = result.date;
+    shown->m_body = result.text;
+    shown->m_MDatType = result.MDatType;
+    return shown;
+}
+
 bool DisplayedMessage::walk(DisplaySink& sink)
 {
+    if (!m_parsed)
+        return true;
     const DisplayOutcome outcome = walkMessage(*m_parsed, sink);
     m_MDatType = outcome.MDatType;
     m_TnefFlg = outcome.TnefFlg;

@@ -12,6 +12,7 @@
 #include <memory>
 
 class MimeMessage;
+struct MsgDisplayResult;
 
 // The message on display, and its one owner: the bytes that were read,
 // the message parsed from them, the index fields derived (and then edited
@@ -49,10 +50,16 @@ public:
     static std::unique_ptr<DisplayedMessage> fromBytes(const QByteArray& bytes, const QString& storedName,
                                                        const QStringList& accountRows, QString* error);
 
+    // An Outlook message as its display derived it: there is no MIME
+    // message behind it, and no parts walk.
+    static std::unique_ptr<DisplayedMessage> fromOutlook(const QByteArray& bytes, const QString& storedName,
+                                                         const MsgDisplayResult& shown);
+
     // The parts walk, its hand-overs sent to sink. False when a hook ended
     // the display: the message is then incomplete and must not be kept.
     bool walk(DisplaySink& sink);
 
+    // The MIME message; only for a mail (kind() Eml), never an Outlook message.
     const MimeMessage& parsed() const { return *m_parsed; }
     std::shared_ptr<const MimeMessage> sharedParsed() const { return m_parsed; }
     const QByteArray& bytes() const { return m_bytes; }

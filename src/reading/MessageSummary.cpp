@@ -1,10 +1,14 @@
 #include "reading/MessageSummary.h"
 
 #include "reading/DisplayedMessage.h"
+#include "reading/MessageFileKind.h"
 #include "reading/MimeMessage.h"
+#include "reading/msg/MsgDisplay.h"
+#include "reading/msg/MsgFileOutlook.h"
 #include "reading/tnef/TnefExtraction.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -62,8 +66,58 @@ MessageSummary summariseMessage(const QByteArray& bytes, const QStringList& acco
     return summary;
 }
 
+namespace {
+
+// The item of an Outlook message file, opened as the window opens it.
+std::shared_ptr<const Outlook::MailItem> openOutlookItem(const QString& path, QString* error)
+{
+    MsgFileOutlook outlook;
+    const std::shared_ptr<Outlook::Namespace> mapi = outlook.GetNameSpace(QStringLiteral("MAPI"));
+    return mapi ? mapi->OpenSharedItem(path, error) : nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<DisplayedMessage> displayOutlookWithoutWindow(const QString& path, const QString& storedName,
+                                                              const QStringList& accountRows, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("ファイルを読めません: %1 (%2)").arg(path, file.errorString());
+        return nullptr;
+    }
+    const QByteArray bytes = file.readAll();
+    QString reason;
+    const auto item = openOutlookItem(path, &reason);
+    if (!item) {
+        if (error)
+            *error
+                = QStringLiteral("Outlook メッセージとして読めません: %1 (%2)").arg(QFileInfo(path).fileName(), reason);
+        return nullptr;
+    }
+    return DisplayedMessage::fromOutlook(bytes, storedName.isEmpty() ? QFileInfo(path).fileName() : storedName,
+                                         deriveMsgDisplay(*item, accountRows));
+}
+
 MessageSummary summariseFile(const QString& path, const QStringList& accountRows)
 {
+    if (messageFileKind(path) == MessageFileKind::Msg) {
+        MessageSummary summary;
+        const auto item = openOutlookItem(path, nullptr);
+        if (!item)
+            return summary;
+        const MsgDisplayResult shown = deriveMsgDisplay(*item, accountRows);
+        summary.parsed = true;
+        summary.fields = shown.fields;
+        summary.outcome.MDatType = shown.MDatType;
+        summary.outcome.encrypted = shown.encrypted;
+        summary.text = shown.text;
+        summary.html = shown.showHtml ? shown.html : QString();
+        for (const AttachmentListing& item : shown.attachments)
+            summary.attachments << item.caption;
+        return summary;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -91,6 +145,8 @@ std::unique_ptr<DisplayedMessage> walkWithoutWindow(std::unique_ptr<DisplayedMes
 std::unique_ptr<DisplayedMessage> displayWithoutWindow(const QString& path, const QStringList& accountRows,
                                                        QString* error)
 {
+    if (messageFileKind(path) == MessageFileKind::Msg)
+        return displayOutlookWithoutWindow(path, QString(), accountRows, error);
     return walkWithoutWindow(DisplayedMessage::read(path, accountRows, error), error);
 }
 

@@ -65,5 +65,10 @@ std::unique_ptr<DisplayedMessage> displayWithoutWindow(const QString& path, cons
 std::unique_ptr<DisplayedMessage> displayBytesWithoutWindow(const QByteArray& bytes, const QString& name,
                                                             const QStringList& accountRows, QString* error);
 
+// The display of an Outlook .msg file without a window; null with the
+// reason when it is no .msg file that can be read.
+std::unique_ptr<DisplayedMessage> displayOutlookWithoutWindow(const QString& path, const QString& storedName,
+                                                              const QStringList& accountRows, QString* error);
+
 MessageSummary summariseMessage(const QByteArray& bytes, const QStringList& accountRows);
 MessageSummary summariseFile(const QString& path, const QStringList& accountRows);

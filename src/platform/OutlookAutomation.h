@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The members of Outlook's automation interface the program calls: an
+// application that opens a shared item (a .msg file), the item's
+// properties and its attachments. Every call may fail: a missing value is
+// nullopt, a failed call false or null with the reason.
+//
+// On Linux there is no Outlook: the implementation reads the file itself
+// (MsgFileOutlook). A Windows build can put real automation behind it.
+namespace Outlook {
+
+// The standard property-tag name of a MAPI property tag, as the property
+// accessor takes it: "http://schemas.microsoft.com/mapi/proptag/0x007d001f".
+inline QString propertyTagName(quint32 tag)
+{
+    return QStringLiteral("http://schemas.microsoft.com/mapi/proptag/0x%1").arg(tag, 8, 16, QChar(u'0'));
+}
+
+class PropertyAccessor
+{
+public:
+    virtual ~PropertyAccessor() = default;
+    virtual std::optional<QString> GetProperty(const QString& propertyTagName) const = 0;
+};
+
+class Attachment
+{
+public:
+    virtual ~Attachment() = default;
+    virtual QString text() const = 0; // its display name
+    virtual const PropertyAccessor& propertyAccessor() const = 0;
+    virtual bool SaveAsFile(const QString& path, QString* error) const = 0;
+};
+
+class MailItem
+{
+public:
+    virtual ~MailItem() = default;
+    virtual std::optional<QDateTime> ReceivedTime() const = 0;
+    virtual std::optional<QString> Subject() const = 0;
+    virtual QString body() const = 0;
+    virtual QString htmlbody() const = 0;
+    virtual const PropertyAccessor& propertyAccessor() const = 0;
+    virtual int AttachmentsCount() const = 0;
+    virtual std::shared_ptr<const Attachment> AttachmentsItem(int index) const = 0; // from 1
+};
+
+class Namespace
+{
+public:
+    virtual ~Namespace() = default;
+    virtual std::shared_ptr<const MailItem> OpenSharedItem(const QString& path, QString* error) = 0;
+};
+
+class Application
+{
+public:
+    virtual ~Application() = default;
+    virtual std::shared_ptr<Namespace> GetNameSpace(const QString& type) = 0;
+};
+
+} // namespace Outlook
