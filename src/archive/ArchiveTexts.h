@@ -22,7 +22,6 @@ inline const QString kReplaceQuestion
 inline const QString kReplaceCancelled = QStringLiteral("DB更新を取りやめました (登録済みのメールはそのままです)");
 inline const QString kNoSuchMessage = QStringLiteral("この Message ID と日付のメッセージはアーカイブにありません");
 inline const QString kMissingIdReason = QStringLiteral(" (Message-ID がありません)");
-inline const QString kMsgNotYet = QStringLiteral("Outlook メッセージ(.msg)の登録にはまだ対応していません");
 inline const QString kReadOnlyArchive
     = QStringLiteral("アーカイブ ファイルに書き込みできないため開けません: %1\r\n"
                      "読み取り専用のファイルは、書き込みできる場所にコピーしてから開いてください");

@@ -126,11 +126,9 @@ int registerFiles(const Invocation& call, CliStreams s)
             allRegistered = false;
             continue;
         }
-        // The window's rule: only mail files are registered.
-        if (messageFileKind(file) != MessageFileKind::Eml) {
-            s.out << name << ": "
-                  << (messageFileKind(file) == MessageFileKind::Msg ? ArchiveTexts::kMsgNotYet : ReadingTexts::kNotMail)
-                  << '\n';
+        // The window's rule: only mail files (.eml and Outlook .msg) are registered.
+        if (messageFileKind(file) == MessageFileKind::Other) {
+            s.out << name << ": " << ReadingTexts::kNotMail << '\n';
             allRegistered = false;
             continue;
         }

@@ -10,6 +10,7 @@
 #include "archive/ui/SearchController.h"
 #include "frame/ui/MainActions.h"
 #include "platform/Shell.h"
+#include "reading/msg/ui/OutlookController.h"
 #include "reading/pgp/ui/PgpController.h"
 #include "reading/tnef/ui/TnefController.h"
 #include "reading/ui/ReadingController.h"
@@ -21,6 +22,7 @@ void attachSubsystems(TFrmQuillet& window)
     auto* reading = new ReadingController(window);
     new TnefController(window, *reading);
     new PgpController(window, *reading);
+    new OutlookController(window, *reading);
     if (window.creationStoppedForHelp() || window.terminationRequested())
         return;
     auto* archive = new ArchiveController(window);

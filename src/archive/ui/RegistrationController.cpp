@@ -55,12 +55,6 @@ RegistrationController::RegistrationController(MainFrame& window, TDm_Ldb& datab
     window.dropTarget()->setAcceptDrops(true);
     window.textPane()->setAcceptDrops(false);
     window.dropTarget()->installEventFilter(this);
-    if (!reading.outlookDisplay) {
-        reading.outlookDisplay = [this](const QString&) {
-            m_window.ClearMessageView();
-            m_window.prompt().information(QStringLiteral("Outlook メッセージ(.msg)の表示にはまだ対応していません"));
-        };
-    }
 }
 
 // ---------------------------------------------------------------- DB更新
@@ -153,9 +147,7 @@ bool RegistrationController::displayFile(const QString& path, const QString& sto
     case MessageFileKind::Eml:
         return m_reading.DispEmlFile(path, storedName);
     case MessageFileKind::Msg:
-        if (m_reading.outlookDisplay)
-            m_reading.outlookDisplay(path);
-        return m_reading.displayed() != nullptr;
+        return m_reading.outlookDisplay && m_reading.outlookDisplay(path);
     case MessageFileKind::Other:
         break;
     }

@@ -48,7 +48,7 @@ public:
     { }
 
     void showPage(int page) override { m_c.m_window.showPage(page); }
-    void listAttachment(const MimePart& part, const AttachmentListing& item) override { m_c.listInList1(part, item); }
+    void listAttachment(const MimePart&, const AttachmentListing& item) override { m_c.listInList1(item); }
     bool extractTnef(const MimePart& part) override { return m_c.tnefExtraction ? m_c.tnefExtraction(part) : true; }
     void setText(const QString& text) override { m_c.m_window.textPane()->setPlainText(text); }
     void showHtml(const QString& html) override { m_c.showHtml(html); }
@@ -179,10 +179,9 @@ void ReadingController::clearView()
     m_decrypted.reset();
 }
 
-bool ReadingController::DispEmlFile(const QString& path, const QString& storedName)
+bool ReadingController::beginDisplay()
 {
     m_window.ClearMessageView();
-
     ParameterTable& parameters = m_window.settings().parameters;
     const QString zoomText = parameters.valueOrApply(QStringLiteral("ZOOM"), QStringLiteral("70"));
     m_zoomFixed = parameters.valueOrApply(QStringLiteral("ZoomFixed"), QStringLiteral("1")) == QLatin1String("1");
@@ -193,10 +192,23 @@ bool ReadingController::DispEmlFile(const QString& path, const QString& storedNa
     }
     if (m_icons1)
         m_icons1->Clear();
+    return true;
+}
+
+void ReadingController::adoptDisplayed(std::unique_ptr<DisplayedMessage> shown)
+{
+    m_displayed = std::move(shown);
+    m_message.reset();
+}
+
+bool ReadingController::DispEmlFile(const QString& path, const QString& storedName)
+{
+    if (!beginDisplay())
+        return false;
 
     QString error;
     std::unique_ptr<DisplayedMessage> shown
-        = DisplayedMessage::read(path, parameters.accountRows(), &error, storedName);
+        = DisplayedMessage::read(path, m_window.settings().parameters.accountRows(), &error, storedName);
     if (!shown) {
         m_window.setStatusText(2, QString());
         m_window.prompt().information(kNotShown + error);
@@ -284,8 +296,8 @@ void ReadingController::DispMsgDatExecute()
                 m_displayed->fromArchive = true;
             break;
         case MessageFileKind::Msg:
-            if (outlookDisplay)
-                outlookDisplay(work);
+            if (outlookDisplay && outlookDisplay(work) && m_displayed)
+                m_displayed->fromArchive = true;
             break;
         case MessageFileKind::Other:
             m_window.prompt().information(kNotMail);
@@ -350,8 +362,15 @@ void ReadingController::EditorPrintExecute()
 
 // ---------------------------------------------------------------- attachments
 
-void ReadingController::listInList1(const MimePart&, const AttachmentListing& item)
+void ReadingController::resetList1Icons()
 {
+    m_icons1 = std::make_unique<TFileAssociationDetails>(m_window.state.CDpi);
+}
+
+void ReadingController::listInList1(const AttachmentListing& item)
+{
+    if (!m_icons1)
+        resetList1Icons();
     m_icons1->AddExtension(item.iconType);
     if (item.opensWithProgram) {
         OpenWithA1->setEnabled(true);
@@ -450,6 +469,8 @@ void ReadingController::ListView1DblClick()
 
 bool ReadingController::writeAttachment(const QString& caption, const QString& path)
 {
+    if (m_displayed && m_displayed->kind() == MessageFileKind::Msg)
+        return outlookAttachment && outlookAttachment(caption, path);
     if (!m_message)
         return false;
     const MimePart* part = findAttachment(*m_message, caption);

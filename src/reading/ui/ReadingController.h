@@ -66,7 +66,10 @@ public:
     std::function<bool(const MimePart&)> tnefExtraction;
     std::function<bool(const QStringList&)> inlineDecryption;
     std::function<bool(const QString&)> headerlessDecryption;
-    std::function<void(const QString&)> outlookDisplay;
+    // The Outlook display of a .msg work copy; true when a message is on display afterwards.
+    std::function<bool(const QString&)> outlookDisplay;
+    // Writes an attachment of the displayed Outlook message (SaveAsFile).
+    std::function<bool(const QString& caption, const QString& path)> outlookAttachment;
     ArchiveAccess archive;
 
     // Lists an item in list II (TNEF contents, decrypted attachments).
@@ -79,6 +82,17 @@ public:
     void showHtmlPage(const QString& html) { showHtml(html); }
     // The caption selected in list 1 or 2; null when none is.
     QString selectedCaption(int list) const;
+    // Writes the list I attachment with this caption, of a mail or of an
+    // Outlook message; false when there is none.
+    bool writeAttachment(const QString& caption, const QString& path);
+    // Lists an attachment in list I (the Outlook display).
+    void listInList1(const AttachmentListing& item);
+    void resetList1Icons();
+    // The display's start: the view cleared, the zoom settings read (false
+    // when ZOOM is no number: it has been said).
+    bool beginDisplay();
+    // A display of another kind (an Outlook message) hands its result here.
+    void adoptDisplayed(std::unique_ptr<DisplayedMessage> shown);
 
     MailWebView* webView() const { return m_web; }
     // The parsed message, also while its display is still running.
@@ -111,9 +125,7 @@ private:
     void showHtml(const QString& html);
     void zoom(bool increase);
     void showCaret();
-    void listInList1(const MimePart& part, const AttachmentListing& item);
     void removeExecuteFile();
-    bool writeAttachment(const QString& caption, const QString& path);
     void openAndWait(const QString& path);
 
     MainFrame& m_window;

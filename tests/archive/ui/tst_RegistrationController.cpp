@@ -12,6 +12,7 @@
 #include "platform/Shell.h"
 #include "reading/DisplayedMessage.h"
 #include "reading/MailboxReader.h"
+#include "reading/msg/ui/OutlookController.h"
 #include "reading/ui/MailWebView.h"
 #include "reading/ui/ReadingController.h"
 #include "settings/AppSettings.h"
@@ -125,6 +126,7 @@ void TestRegistrationController::init()
     m_reading = new ReadingController(*m_window, std::make_unique<NoShell>());
     m_archive = new ArchiveController(*m_window);
     m_list = new ArchiveListController(*m_window, m_archive->database(), *m_reading);
+    new OutlookController(*m_window, *m_reading);
     m_registration = new RegistrationController(*m_window, m_archive->database(), *m_reading, m_list);
     m_import = new MailboxImportController(*m_window, m_archive->database());
     m_registration->importMailbox = [this](const QString& path) { m_import->importMailbox(path); };
@@ -444,8 +446,8 @@ void TestRegistrationController::msgAndNonMailAfterEmlNeverOverwriteIt()
     m_prompt.openAnswers = {{eml, msg, other, eml}};
     m_prompt.answers = {Prompt::Answer::Yes}; // batch
     m_window->actions()->MessageOpen->trigger();
-    // The .eml is stored once, with its own bytes, type and name; the .msg
-    // (which cannot be shown yet) and the text file are skipped with their messages.
+    // The .eml is stored once, with its own bytes, type and name; the
+    // damaged .msg and the text file are skipped with their messages.
     QCOMPARE(rows("Message_IdxTbl"), 1);
     QCOMPARE(rows("Message_DatTBL"), 1);
     QCOMPARE(storedBytes(QStringLiteral("<m1@example.jp>")), TestEnvironment::readFile(eml));
@@ -458,6 +460,9 @@ void TestRegistrationController::msgAndNonMailAfterEmlNeverOverwriteIt()
     QCOMPARE(q.value(2).toString(), QStringLiteral("mail1.eml"));
     q.finish();
     QCOMPARE(m_prompt.informations.size(), 2);
+    QVERIFY2(
+        m_prompt.informations.at(0).startsWith(QStringLiteral("Outlook メッセージ(.msg)として読めません: outlook.msg")),
+        qPrintable(m_prompt.informations.at(0)));
     QCOMPARE(m_prompt.informations.at(1), QStringLiteral("メールファイルではありません"));
     QVERIFY(m_prompt.errors.isEmpty());
 

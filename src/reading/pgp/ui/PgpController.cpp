@@ -219,6 +219,16 @@ bool PgpController::saveSelectedAttachment(const MimeMessage& message, const QSt
     return true;
 }
 
+// An item of list I, of a mail or of an Outlook message.
+bool PgpController::saveListedAttachment(const QString& caption)
+{
+    if (!m_reading.writeAttachment(caption, m_files.input)) {
+        m_window.prompt().error(kNoSuchPart.arg(caption));
+        return false;
+    }
+    return true;
+}
+
 bool PgpController::armourTest()
 {
     const QString headerBlock = PgpArmour::fileHeaderBlock(m_files.input);
@@ -245,8 +255,7 @@ void PgpController::DecryptGpgA1Execute()
     if (caption.isNull())
         return;
     m_files = PgpWorkFiles::forAttachment(workFolderPath(m_window.state.MyAppDataPath), caption);
-    const MimeMessage* message = m_reading.message();
-    if (!message || !saveSelectedAttachment(*message, caption) || !armourTest())
+    if (!saveListedAttachment(caption) || !armourTest())
         return;
     if (gpgPath().isEmpty()) {
         m_window.prompt().information(kGpgPath);
@@ -303,10 +312,9 @@ void PgpController::SaveToDiskD1GpgExecute()
         return;
     m_files = PgpWorkFiles::forAttachment(workFolderPath(m_window.state.MyAppDataPath), caption);
     m_saveCaption = caption;
-    const MimeMessage* message = m_reading.message();
-    if (m_window.attachmentList(1)->count() == 0 || !message)
+    if (m_window.attachmentList(1)->count() == 0)
         return;
-    if (!saveSelectedAttachment(*message, caption) || !armourTest())
+    if (!saveListedAttachment(caption) || !armourTest())
         return;
     if (gpgPath().isEmpty()) {
         m_window.prompt().information(kGpgPath);

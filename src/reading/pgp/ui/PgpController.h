@@ -56,6 +56,7 @@ private:
     void Timer1Timer();
     bool writeInput(const QByteArray& input);
     bool saveSelectedAttachment(const MimeMessage& message, const QString& caption);
+    bool saveListedAttachment(const QString& caption);
     bool armourTest();
     void listDecrypted(const MimeMessage* message);
     void saveDecryptedText(const QString& text, const QString& caption);
