@@ -18,6 +18,7 @@ for target in build-fuzz/bin/fuzz_*; do
   [[ $name == fuzz_message && -d ../shared/corpus/eml ]] && seeds+=(../shared/corpus/eml)
   [[ $name == fuzz_message && -d ../shared/corpus/pgp ]] && seeds+=(../shared/corpus/pgp)
   [[ $name == fuzz_tnef && -d ../shared/corpus/tnef ]] && seeds+=(../shared/corpus/tnef)
+  [[ $name == fuzz_msg && -d ../shared/corpus/msg ]] && seeds+=(../shared/corpus/msg)
   [[ -d fuzz/seeds/$name ]] && seeds+=("fuzz/seeds/$name")
   echo "fuzz: $name for ${seconds}s"
   if ! "$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
