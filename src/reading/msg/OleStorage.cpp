@@ -20,10 +20,13 @@ void initialiseGsf()
     std::call_once(once, [] {
         gsf_init();
         // libgsf warns on standard error about every oddity of a damaged
-        // file; the reader reports what matters itself.
+        // file, and guards its reads with assertions that it reports the
+        // same way (and then refuses the read); the reader says itself what
+        // matters to the user.
         for (const char* domain : {"libgsf:msole", "libgsf"})
             g_log_set_handler(
-                domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
+                domain,
+                GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
                 [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     });
 }
