@@ -110,3 +110,22 @@ private:
     QList<QPair<QString, QByteArray>> m_streams;
     QList<Child> m_children;
 };
+
+// The delivery time of sampleMessage().
+inline const QDateTime kSampleDelivered(QDate(2024, 3, 5), QTime(9, 7, 30), Qt::UTC);
+
+// A message with the usual properties, in Unicode.
+inline MsgBuilder sampleMessage()
+{
+    MsgBuilder m;
+    m.unicode(0x007D, QStringLiteral("Received: x\r\nContent-Type: text/plain;\r\n"))
+        .unicode(0x1035, QStringLiteral("<msg@tallowin.example>"))
+        .unicode(0x0C1A, QStringLiteral("山田 太郎 <taro@tallowin.example>"))
+        .unicode(0x0C1F, QStringLiteral("taro@tallowin.example"))
+        .unicode(0x0040, QStringLiteral("\"鈴木 花子\""))
+        .unicode(0x0076, QStringLiteral("hanako@tallowin.example"))
+        .unicode(0x0037, QStringLiteral("会議の件"))
+        .unicode(0x1000, QStringLiteral("本文です"))
+        .time(0x0E06, kSampleDelivered);
+    return m;
+}

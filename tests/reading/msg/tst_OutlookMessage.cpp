@@ -14,22 +14,11 @@
 
 namespace {
 
-const QDateTime kDelivered(QDate(2024, 3, 5), QTime(9, 7, 30), Qt::UTC);
+const QDateTime kDelivered = kSampleDelivered;
 
-// A message with the usual properties, in Unicode.
 MsgBuilder basicMessage()
 {
-    MsgBuilder m;
-    m.unicode(0x007D, QStringLiteral("Received: x\r\nContent-Type: text/plain;\r\n"))
-        .unicode(0x1035, QStringLiteral("<msg@tallowin.example>"))
-        .unicode(0x0C1A, QStringLiteral("山田 太郎 <taro@tallowin.example>"))
-        .unicode(0x0C1F, QStringLiteral("taro@tallowin.example"))
-        .unicode(0x0040, QStringLiteral("\"鈴木 花子\""))
-        .unicode(0x0076, QStringLiteral("hanako@tallowin.example"))
-        .unicode(0x0037, QStringLiteral("会議の件"))
-        .unicode(0x1000, QStringLiteral("本文です"))
-        .time(0x0E06, kDelivered);
-    return m;
+    return sampleMessage();
 }
 
 } // namespace
