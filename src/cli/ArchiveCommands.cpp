@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -236,74 +237,70 @@ bool messageDateArgument(const QString& text, QDateTime* date, CliStreams s)
     return date->isValid();
 }
 
-// Writes one stored message under the export name pattern and prints its path.
-int exportMessage(const Invocation& call, CliStreams s)
+// The verbs on one archived message: DB ID DATE [OUTDIR]. Checks the
+// date (and the folder), opens the archive, then runs the verb on it.
+int onMessage(const Invocation& call, CliStreams s, bool withFolder,
+              const std::function<int(TDm_Ldb&, const QString& id, const QDateTime& date)>& verb)
 {
     const QStringList& arguments = call.arguments;
     QDateTime date;
     if (!messageDateArgument(arguments.at(2), &date, s))
         return 2;
-    if (!QFileInfo(arguments.at(3)).isDir()) {
+    if (withFolder && !QFileInfo(arguments.at(3)).isDir()) {
         s.err << "tallowin-cli: no such folder " << arguments.at(3) << '\n';
         return 1;
     }
     OpenArchive archive;
     if (!openArchive(archive, call.host, arguments.at(0), s))
         return 1;
-    const ArchiveExport::Result result = ArchiveExport::exportMessage(
-        archive.dm, arguments.at(1), date, call.option(QStringLiteral("--pattern")), arguments.at(3));
-    if (!result.ok) {
-        s.err << result.error << '\n';
-        return 1;
-    }
-    s.out << result.path << '\n';
-    return 0;
+    return verb(archive.dm, arguments.at(1), date);
+}
+
+// Writes one stored message under the export name pattern and prints its path.
+int exportMessage(const Invocation& call, CliStreams s)
+{
+    return onMessage(call, s, true, [&](TDm_Ldb& dm, const QString& id, const QDateTime& date) {
+        const ArchiveExport::Result result = ArchiveExport::exportMessage(
+            dm, id, date, call.option(QStringLiteral("--pattern")), call.arguments.at(3));
+        if (!result.ok) {
+            s.err << result.error << '\n';
+            return 1;
+        }
+        s.out << result.path << '\n';
+        return 0;
+    });
 }
 
 // Deletes one message, both of its rows or neither.
 int deleteMessage(const Invocation& call, CliStreams s)
 {
-    const QStringList& arguments = call.arguments;
-    QDateTime date;
-    if (!messageDateArgument(arguments.at(2), &date, s))
-        return 2;
-    OpenArchive archive;
-    if (!openArchive(archive, call.host, arguments.at(0), s))
-        return 1;
-    const ArchiveDeletion::Result result = ArchiveDeletion::DeleteMsgDat(archive.dm, arguments.at(1), date);
-    if (result.notFound) {
-        s.err << ArchiveTexts::kNoSuchMessage << '\n';
-        return 1;
-    }
-    if (!result.ok) {
-        s.err << result.error << '\n' << ArchiveTexts::kNotDeleted << '\n';
-        return 1;
-    }
-    s.out << ArchiveTexts::kDeleted << '\n';
-    return 0;
+    return onMessage(call, s, false, [&](TDm_Ldb& dm, const QString& id, const QDateTime& date) {
+        const ArchiveDeletion::Result result = ArchiveDeletion::DeleteMsgDat(dm, id, date);
+        if (result.notFound) {
+            s.err << ArchiveTexts::kNoSuchMessage << '\n';
+            return 1;
+        }
+        if (!result.ok) {
+            s.err << result.error << '\n' << ArchiveTexts::kNotDeleted << '\n';
+            return 1;
+        }
+        s.out << ArchiveTexts::kDeleted << '\n';
+        return 0;
+    });
 }
 
 // Writes one stored message file into a folder and prints its path.
 int fetchMessage(const Invocation& call, CliStreams s)
 {
-    const QStringList& arguments = call.arguments;
-    QDateTime date;
-    if (!messageDateArgument(arguments.at(2), &date, s))
-        return 2;
-    if (!QFileInfo(arguments.at(3)).isDir()) {
-        s.err << "tallowin-cli: no such folder " << arguments.at(3) << '\n';
-        return 1;
-    }
-    OpenArchive archive;
-    if (!openArchive(archive, call.host, arguments.at(0), s))
-        return 1;
-    const ArchiveFetch::Result result = ArchiveFetch::FetchMsgDat(archive.dm, arguments.at(1), date, arguments.at(3));
-    if (!result.ok) {
-        s.err << QString(result.error).replace(QLatin1String("\r\n"), QLatin1String("\n")) << '\n';
-        return 1;
-    }
-    s.out << result.path << '\n';
-    return 0;
+    return onMessage(call, s, true, [&](TDm_Ldb& dm, const QString& id, const QDateTime& date) {
+        const ArchiveFetch::Result result = ArchiveFetch::FetchMsgDat(dm, id, date, call.arguments.at(3));
+        if (!result.ok) {
+            s.err << QString(result.error).replace(QLatin1String("\r\n"), QLatin1String("\n")) << '\n';
+            return 1;
+        }
+        s.out << result.path << '\n';
+        return 0;
+    });
 }
 
 // Checks the archive through and reports each problem with its key.

@@ -68,3 +68,19 @@ bool GpgTestHome::importKey(const QString& file) const
     run({QStringLiteral("--batch"), QStringLiteral("--import"), file}, {}, &code);
     return code == 0;
 }
+
+QByteArray GpgTestHome::encryptToAbsentKey(const QByteArray& plaintext) const
+{
+    const QString other = QStringLiteral("other@tallowin.example");
+    run({QStringLiteral("--batch"), QStringLiteral("--passphrase"), QString(), QStringLiteral("--quick-gen-key"),
+         QStringLiteral("Other <%1>").arg(other), QStringLiteral("future-default"), QStringLiteral("default"),
+         QStringLiteral("never")});
+    const QByteArray encrypted
+        = run({QStringLiteral("--batch"), QStringLiteral("--armor"), QStringLiteral("--trust-model"),
+               QStringLiteral("always"), QStringLiteral("-r"), other, QStringLiteral("--encrypt")},
+              plaintext);
+    const QByteArray listing = run({QStringLiteral("--with-colons"), QStringLiteral("--list-secret-keys"), other});
+    const QString fingerprint = QString::fromUtf8(listing.split('\n').value(1)).section(u':', 9, 9);
+    run({QStringLiteral("--batch"), QStringLiteral("--yes"), QStringLiteral("--delete-secret-keys"), fingerprint});
+    return encrypted;
+}

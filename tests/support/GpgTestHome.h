@@ -24,6 +24,9 @@ public:
     // The bytes encrypted to the test key, armoured or binary.
     QByteArray encrypt(const QByteArray& plaintext, bool armour = true) const;
     bool importKey(const QString& file) const;
+    // Armoured data encrypted to a key whose secret part is then deleted:
+    // what no key here opens.
+    QByteArray encryptToAbsentKey(const QByteArray& plaintext) const;
 
 private:
     QString m_home;

@@ -27,6 +27,16 @@
 
 using namespace ArchiveTexts;
 
+namespace {
+
+// The list's current row names a message.
+bool isRowKey(int row, const QString& id, const QDateTime& date)
+{
+    return row >= 0 && !id.isEmpty() && date.isValid();
+}
+
+} // namespace
+
 ExportDeletionController::ExportDeletionController(MainFrame& window, TDm_Ldb& database, ArchiveListController& list,
                                                    ReadingController& reading)
     : QObject(&window)
@@ -69,7 +79,7 @@ void ExportDeletionController::ExprtMsgFileExecute()
     const int row = m_list.listWindow()->currentRow();
     const QString id = rows->messageId(row);
     const QDateTime date = rows->messageDate(row);
-    if (row < 0 || id.isEmpty() || !date.isValid()) {
+    if (!isRowKey(row, id, date)) {
         m_window.prompt().information(kRowUnreadable);
         return;
     }
@@ -108,7 +118,7 @@ void ExportDeletionController::DelMsgDatExecute()
     const int row = m_list.listWindow()->currentRow();
     const QString id = rows->messageId(row);
     const QDateTime date = rows->messageDate(row);
-    if (row < 0 || !date.isValid())
+    if (!isRowKey(row, id, date))
         return;
     const QString question
         = kDeleteQuestion.arg(rows->value(row, QStringLiteral("MESSAGE_SUBJECT")),

@@ -20,6 +20,15 @@ const QByteArray& prebuffer()
     return text;
 }
 
+// The dictionary as both sides start it; the position where writing starts.
+int initialDictionary(char (&dictionary)[kDictionarySize])
+{
+    const QByteArray& initial = prebuffer();
+    std::memcpy(dictionary, initial.constData(), size_t(initial.size()));
+    std::memset(dictionary + initial.size(), 0, size_t(kDictionarySize - initial.size()));
+    return int(initial.size());
+}
+
 QByteArray header(quint32 compressedSize, quint32 rawSize, quint32 type)
 {
     QByteArray h(16, '\0');
@@ -46,10 +55,7 @@ std::optional<QByteArray> decompress(const QByteArray& data)
         return std::nullopt;
 
     char dictionary[kDictionarySize];
-    const QByteArray& initial = prebuffer();
-    std::memcpy(dictionary, initial.constData(), size_t(initial.size()));
-    std::memset(dictionary + initial.size(), 0, size_t(kDictionarySize - initial.size()));
-    int write = int(initial.size());
+    int write = initialDictionary(dictionary);
     QByteArray out;
     // The size the header promises is a hint only: it may lie.
     out.reserve(qsizetype(qMin<quint32>(rawSize, 64u * 1024 * 1024)));
@@ -95,10 +101,7 @@ QByteArray compress(const QByteArray& rtf)
     // A simple encoder: a reference wherever the dictionary holds the next
     // bytes (at least 3 of them), a literal otherwise; then the end marker.
     char dictionary[kDictionarySize];
-    const QByteArray& initial = prebuffer();
-    std::memcpy(dictionary, initial.constData(), size_t(initial.size()));
-    std::memset(dictionary + initial.size(), 0, size_t(kDictionarySize - initial.size()));
-    int write = int(initial.size());
+    int write = initialDictionary(dictionary);
     QByteArray body;
     qsizetype at = 0;
     bool ended = false;

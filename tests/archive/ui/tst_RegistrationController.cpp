@@ -37,12 +37,6 @@
 
 namespace {
 
-class NoShell final : public Shell
-{
-public:
-    bool openAndWait(const QString&) override { return true; }
-};
-
 QByteArray mailBytes(int n, const QString& subject)
 {
     return QStringLiteral("Message-Id: <m%1@example.jp>\r\nDate: Fri, 0%1 Jan 2024 09:03:07 +0000\r\n"
@@ -123,7 +117,7 @@ void TestRegistrationController::init()
                    .arg(i == 2 ? 0 : 1);
     TestEnvironment::writeFile(f.individual + QStringLiteral("/tallowin.ini"), ini.toUtf8());
     m_window = makeTestWindow(*m_env, m_prompt);
-    m_reading = new ReadingController(*m_window, std::make_unique<NoShell>());
+    m_reading = new ReadingController(*m_window, std::make_unique<RecordingShell>());
     m_archive = new ArchiveController(*m_window);
     m_list = new ArchiveListController(*m_window, m_archive->database(), *m_reading);
     new OutlookController(*m_window, *m_reading);

@@ -35,12 +35,6 @@
 
 namespace {
 
-class NoShell final : public Shell
-{
-public:
-    bool openAndWait(const QString&) override { return true; }
-};
-
 QByteArray mailBytes(int n, const QString& subject)
 {
     return QStringLiteral("Message-Id: <m%1@example.jp>\r\nDate: Fri, 0%1 Mar 2024 12:03:07 +0000\r\n"
@@ -102,7 +96,7 @@ void TestSearchExport::init()
                                QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(db).toUtf8());
     m_window = makeTestWindow(*m_env, m_prompt);
     m_window->settings().mlStorePath = m_store + u'/';
-    m_reading = new ReadingController(*m_window, std::make_unique<NoShell>());
+    m_reading = new ReadingController(*m_window, std::make_unique<RecordingShell>());
     m_archive = new ArchiveController(*m_window);
     m_list = new ArchiveListController(*m_window, m_archive->database(), *m_reading);
     m_search = new SearchController(*m_window, m_archive->database(), *m_list);

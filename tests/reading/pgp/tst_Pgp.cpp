@@ -164,20 +164,7 @@ void TestPgp::refusesWithTheReason()
     r = PgpFileDecryption::decrypt(mail(QStringLiteral("h.eml"), armoured), QString(), m_out);
     QCOMPARE(r.error, PgpTexts::kGpgPath);
     // Encrypted to a key whose secret part is not here: GnuPG's own words.
-    int code = -1;
-    m_gpg->run({"--batch", "--passphrase", "", "--quick-gen-key", "Other <other@tallowin.example>", "future-default",
-                "default", "never"},
-               {}, &code);
-    QCOMPARE(code, 0);
-    const QByteArray toOther
-        = m_gpg->run({"--batch", "--armor", "--trust-model", "always", "-r", "other@tallowin.example", "--encrypt"},
-                     "for the other key");
-    const QString fingerprint
-        = QString::fromUtf8(
-              m_gpg->run({"--with-colons", "--list-secret-keys", "other@tallowin.example"}).split('\n').value(1))
-              .section(u':', 9, 9);
-    m_gpg->run({"--batch", "--yes", "--delete-secret-keys", fingerprint}, {}, &code);
-    QCOMPARE(code, 0);
+    const QByteArray toOther = m_gpg->encryptToAbsentKey("for the other key");
     r = PgpFileDecryption::decrypt(mail(QStringLiteral("other.eml"), PgpMail::inlineMail(toOther)), gpg, m_out);
     QVERIFY(!r.ok);
     QVERIFY2(r.error.startsWith(QStringLiteral("復号できませんでした\r\n")), qPrintable(r.error));

@@ -24,7 +24,8 @@
 
 namespace {
 
-class RecordingShell final : public Shell
+// A shell that can also fail to start anything.
+class FailingShell final : public Shell
 {
 public:
     QStringList opened;
@@ -84,7 +85,7 @@ private:
     RecordingPrompt m_prompt;
     std::unique_ptr<TFrmQuillet> m_window;
     ReadingController* m_reading = nullptr;
-    RecordingShell* m_shell = nullptr;
+    FailingShell* m_shell = nullptr;
 };
 
 void TestReadingController::init()
@@ -93,7 +94,7 @@ void TestReadingController::init()
     m_prompt = RecordingPrompt();
     QDir().mkpath(m_env->folders().individual);
     m_window = makeTestWindow(*m_env, m_prompt);
-    auto shell = std::make_unique<RecordingShell>();
+    auto shell = std::make_unique<FailingShell>();
     m_shell = shell.get();
     m_reading = new ReadingController(*m_window, std::move(shell));
     m_window->show();

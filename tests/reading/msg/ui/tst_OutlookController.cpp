@@ -26,29 +26,6 @@
 #include <QTextEdit>
 #include <QtTest>
 
-namespace {
-
-class NoShell final : public Shell
-{
-public:
-    QStringList opened;
-    bool openAndWait(const QString& path) override
-    {
-        opened << path;
-        return true;
-    }
-};
-
-QStringList captions(QListWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
-} // namespace
-
 // Outlook .msg files in the main window: shown, saved from, registered and
 // shown again from a real embedded archive.
 class TestOutlookController : public QObject
@@ -74,7 +51,7 @@ private:
     RecordingPrompt m_prompt;
     std::unique_ptr<TFrmQuillet> m_window;
     ReadingController* m_reading = nullptr;
-    NoShell* m_shell = nullptr;
+    RecordingShell* m_shell = nullptr;
     ArchiveController* m_archive = nullptr;
 };
 
@@ -87,7 +64,7 @@ void TestOutlookController::init()
     TestEnvironment::writeFile(m_env->folders().individual + QStringLiteral("/tallowin.ini"),
                                QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(db).toUtf8());
     m_window = makeTestWindow(*m_env, m_prompt);
-    auto shell = std::make_unique<NoShell>();
+    auto shell = std::make_unique<RecordingShell>();
     m_shell = shell.get();
     m_reading = new ReadingController(*m_window, std::move(shell));
     new PgpController(*m_window, *m_reading);

@@ -19,24 +19,6 @@
 
 using namespace PgpTexts;
 
-namespace {
-
-class NoShell final : public Shell
-{
-public:
-    bool openAndWait(const QString&) override { return true; }
-};
-
-QStringList captions(QListWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
-} // namespace
-
 // The decryption in the main window, with the real gpg and a throw-away
 // keyring.
 class TestPgpController : public QObject
@@ -78,7 +60,7 @@ void TestPgpController::init()
     m_prompt = RecordingPrompt();
     QDir().mkpath(m_env->folders().individual);
     m_window = makeTestWindow(*m_env, m_prompt);
-    m_reading = new ReadingController(*m_window, std::make_unique<NoShell>());
+    m_reading = new ReadingController(*m_window, std::make_unique<RecordingShell>());
     m_pgp = new PgpController(*m_window, *m_reading);
     m_window->settings().parameters.setValue(QStringLiteral("GPGPath"), GpgTestHome::gpg());
     m_window->show();
@@ -188,18 +170,7 @@ void TestPgpController::withoutGnuPGTheDisplayEnds()
 void TestPgpController::failuresAreReportedNotCompleted()
 {
     // Data no key here opens: gpg's own words, and no "復号完了".
-    int code = -1;
-    m_gpg->run({"--batch", "--passphrase", "", "--quick-gen-key", "Other <other@tallowin.example>", "future-default",
-                "default", "never"},
-               {}, &code);
-    const QByteArray toOther = m_gpg->run(
-        {"--batch", "--armor", "--trust-model", "always", "-r", "other@tallowin.example", "--encrypt"}, "x");
-    const QString fingerprint
-        = QString::fromUtf8(
-              m_gpg->run({"--with-colons", "--list-secret-keys", "other@tallowin.example"}).split('\n').value(1))
-              .section(u':', 9, 9);
-    m_gpg->run({"--batch", "--yes", "--delete-secret-keys", fingerprint}, {}, &code);
-    QCOMPARE(code, 0);
+    const QByteArray toOther = m_gpg->encryptToAbsentKey("x");
     QVERIFY(m_reading->DispEmlFile(write(QStringLiteral("other.eml"), PgpMail::pgpMimeMail(toOther))));
     selectInList(1, QStringLiteral("encrypted.asc"));
     m_pgp->DecryptGpgA1Execute();

@@ -25,17 +25,6 @@ using namespace TnefWriter;
 
 namespace {
 
-class NoShell final : public Shell
-{
-public:
-    QStringList opened;
-    bool openAndWait(const QString& path) override
-    {
-        opened << path;
-        return true;
-    }
-};
-
 QByteArray part(const QByteArray& type, const QByteArray& name, const QByteArray& content)
 {
     return "--B\r\nContent-Type: " + type + "; name=\"" + name + "\"\r\nContent-Disposition: attachment; filename=\""
@@ -49,14 +38,6 @@ QByteArray message(const QList<QByteArray>& parts)
     for (const QByteArray& p : parts)
         m += p;
     return m + "--B--\r\n";
-}
-
-QStringList captions(QListWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
 }
 
 } // namespace
@@ -82,7 +63,7 @@ private:
     RecordingPrompt m_prompt;
     std::unique_ptr<TFrmQuillet> m_window;
     ReadingController* m_reading = nullptr;
-    NoShell* m_shell = nullptr;
+    RecordingShell* m_shell = nullptr;
 };
 
 void TestTnefController::init()
@@ -91,7 +72,7 @@ void TestTnefController::init()
     m_prompt = RecordingPrompt();
     QDir().mkpath(m_env->folders().individual);
     m_window = makeTestWindow(*m_env, m_prompt);
-    auto shell = std::make_unique<NoShell>();
+    auto shell = std::make_unique<RecordingShell>();
     m_shell = shell.get();
     m_reading = new ReadingController(*m_window, std::move(shell));
     new TnefController(*m_window, *m_reading);
