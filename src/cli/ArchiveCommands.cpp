@@ -1,5 +1,7 @@
 #include "cli/ArchiveCommands.h"
 
+#include "admin/BackupCopy.h"
+#include "admin/BackupNaming.h"
 #include "archive/ArchiveDeletion.h"
 #include "archive/ArchiveExport.h"
 #include "archive/ArchiveFetch.h"
@@ -40,6 +42,8 @@ const char* const kUsage = "usage: tallowin-cli archive create [--host HOST] PAT
                            "                    [--subject PATTERN] [--sender PATTERN] [--body LINE]... [--and]\n"
                            "       tallowin-cli archive export [--host HOST] DB ID DATE OUTDIR [--pattern PATTERN]\n"
                            "       tallowin-cli archive delete [--host HOST] DB ID DATE\n"
+                           "       tallowin-cli archive backup [--host HOST] DB DESTDIR [--label TEXT]\n"
+                           "                    [--separator _|-|space|none] [--date yyyymmdd]\n"
                            "       tallowin-cli archive verify [--host HOST] DB\n"
                            "       tallowin-cli archive import [--host HOST] [--commit-every N] DB MAILBOX...\n"
                            "       tallowin-cli archive init-default\n";
@@ -303,6 +307,57 @@ int fetchMessage(const Invocation& call, CliStreams s)
     });
 }
 
+// Copies the archive file into a folder under the backup's decorated name,
+// consistently while the archive is open, and prints the path written.
+int backupArchive(const Invocation& call, CliStreams s)
+{
+    const QString source = call.arguments.at(0);
+    const QString folder = call.arguments.at(1);
+    if (!QFileInfo(folder).isDir()) {
+        s.err << "tallowin-cli: no such folder " << folder << '\n';
+        return 1;
+    }
+    BackupNaming::Options options;
+    options.label = call.option(QStringLiteral("--label")).trimmed();
+    options.header = !options.label.isEmpty();
+    static const QMap<QString, int> separators{
+        {QStringLiteral("_"), 0}, {QStringLiteral("-"), 1}, {QStringLiteral("space"), 2}, {QStringLiteral("none"), 3}};
+    const QString separator = call.option(QStringLiteral("--separator"), QStringLiteral("_"));
+    if (!separators.contains(separator)) {
+        s.err << "tallowin-cli: --separator takes _, -, space or none\n";
+        return 2;
+    }
+    options.separator = BackupNaming::separator(separators.value(separator));
+    const QString date = call.option(QStringLiteral("--date"));
+    if (!date.isEmpty()) {
+        options.footer = true;
+        options.date = QDate::fromString(date, QStringLiteral("yyyyMMdd"));
+        if (!options.date.isValid()) {
+            s.err << "tallowin-cli: --date takes a date as yyyymmdd: " << date << '\n';
+            return 2;
+        }
+    }
+    const QString target = QDir(folder).filePath(BackupNaming::backupName(QFileInfo(source).fileName(), options));
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(source).absoluteFilePath()) {
+        s.err << "tallowin-cli: the copy would replace the archive itself; choose another folder, a label or a date\n";
+        return 1;
+    }
+    if (QFileInfo::exists(target)) {
+        s.err << "tallowin-cli: " << target << " exists; nothing was copied\n";
+        return 1;
+    }
+    OpenArchive archive;
+    if (!openArchive(archive, call.host, source, s))
+        return 1;
+    const BackupCopy::Result result = BackupCopy::copy(source, target, false, &archive.dm);
+    if (!result.ok) {
+        s.err << result.error << '\n';
+        return 1;
+    }
+    s.out << target << '\n';
+    return 0;
+}
+
 // Checks the archive through and reports each problem with its key.
 int verifyArchive(const Invocation& call, CliStreams s)
 {
@@ -408,6 +463,14 @@ const std::map<QString, Verb>& verbs()
           exportMessage,
           {QStringLiteral("--pattern")}}},
         {QStringLiteral("delete"), {"archive delete [--host HOST] DB ID DATE", 3, 3, true, {}, deleteMessage}},
+        {QStringLiteral("backup"),
+         {"archive backup [--host HOST] DB DESTDIR [--label TEXT] [--separator _|-|space|none] [--date yyyymmdd]",
+          2,
+          2,
+          true,
+          {},
+          backupArchive,
+          {QStringLiteral("--label"), QStringLiteral("--separator"), QStringLiteral("--date")}}},
         {QStringLiteral("verify"), {"archive verify [--host HOST] DB", 1, 1, true, {}, verifyArchive}},
         {QStringLiteral("import"),
          {"archive import [--host HOST] [--commit-every N] DB MAILBOX...",

@@ -1,0 +1,240 @@
+#include "admin/BackupCopy.h"
+#include "admin/BackupNaming.h"
+#include "archive/FirebirdClient.h"
+#include "archive/Registration.h"
+#include "support/ArchiveFixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QtTest>
+
+// The backup's names, masks and copies; the consistent copy of the archive
+// in use on a real embedded archive.
+class TestBackup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { useProcessWideFirebirdLockFolder(); }
+    void init() { QVERIFY(m_fx.setUp()); }
+    void cleanup() { m_fx.tearDown(); }
+    void names_data();
+    void names();
+    void labelRule_data();
+    void labelRule();
+    void masks_data();
+    void masks();
+    void plainCopies();
+    void failedCopyLeavesNothingUnderTheName();
+    void archiveInUseIsCopiedConsistently();
+    void commandLine();
+
+private:
+    void insertRows(int from, int count);
+    ArchiveFixture m_fx;
+};
+
+void TestBackup::names_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("header");
+    QTest::addColumn<bool>("footer");
+    QTest::addColumn<int>("separator");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("both, underscore") << "【完了】" << true << true << 0 << "mail.fdb"
+                                      << "【完了】_mail_20240105.fdb";
+    QTest::newRow("both, none") << "【完了】" << true << true << 3 << "mail.fdb"
+                                << "【完了】mail20240105.fdb";
+    QTest::newRow("footer, hyphen, no extension") << "【重要】" << false << true << 1 << "data"
+                                                  << "data-20240105";
+    QTest::newRow("header, blank") << "【保護】" << true << false << 2 << "a.fdb"
+                                   << "【保護】 a.fdb";
+    QTest::newRow("neither") << "x" << false << false << 0 << "a.fdb"
+                             << "a.fdb";
+    QTest::newRow("dot only in a folder part") << "" << false << true << 0 << "dir.d/file"
+                                               << "dir.d/file_20240105";
+}
+
+void TestBackup::names()
+{
+    QFETCH(QString, label);
+    QFETCH(bool, header);
+    QFETCH(bool, footer);
+    QFETCH(int, separator);
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    const BackupNaming::Options options{label, header, footer, BackupNaming::separator(separator), QDate(2024, 1, 5)};
+    QCOMPARE(BackupNaming::backupName(file, options), expected);
+}
+
+void TestBackup::labelRule_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("skipped");
+    QTest::newRow("already labelled") << "【完了】_mail.fdb"
+                                      << "【完了】" << true;
+    QTest::newRow("not labelled") << "mail.fdb"
+                                  << "【完了】" << false;
+    QTest::newRow("letter case counts") << "Mail.fdb"
+                                        << "mail" << false;
+    QTest::newRow("an empty label skips nothing") << "mail.fdb"
+                                                  << "" << false;
+    QTest::newRow("a blank label skips nothing") << "mail.fdb"
+                                                 << "  " << false;
+}
+
+void TestBackup::labelRule()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, label);
+    QFETCH(bool, skipped);
+    QCOMPARE(BackupNaming::skippedByLabel(name, label), skipped);
+}
+
+void TestBackup::masks_data()
+{
+    QTest::addColumn<QStringList>("masks");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("*.* takes all") << QStringList{"*.*"} << "anything" << true;
+    QTest::newRow("*.fdb") << QStringList{" *.fdb "} << "mail.FDB" << true;
+    QTest::newRow("*.fdb, other") << QStringList{"*.fdb"} << "mail.gdb" << false;
+    QTest::newRow("longer extension: its last four") << QStringList{"*.backup"} << "x.kup" << false;
+    QTest::newRow("longer extension, another ending") << QStringList{"*.backup"} << "file.cup" << false;
+    QTest::newRow("longer extension, its last four") << QStringList{"*.backup"} << "old.ckup" << true;
+    QTest::newRow("two-character extension") << QStringList{"*.db"} << "mail.db" << false;
+    QTest::newRow("two-character extension, whole line") << QStringList{"*.db"} << "x*.db" << true;
+    QTest::newRow("other forms ignored") << QStringList{"mail.*", "fdb"} << "mail.fdb" << false;
+    QTest::newRow("no masks") << QStringList{} << "mail.fdb" << false;
+    QTest::newRow("second line") << QStringList{"*.gdb", "*.fdb"} << "a.fdb" << true;
+}
+
+void TestBackup::masks()
+{
+    QFETCH(QStringList, masks);
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+    QCOMPARE(BackupNaming::MatchFileMask(name, masks), accepted);
+}
+
+void TestBackup::plainCopies()
+{
+    const QString source = m_fx.file(QStringLiteral("notes.txt"), "notes");
+    const QString folder = m_fx.env->root() + QStringLiteral("/backup");
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/x_notes.txt");
+    BackupCopy::Result r = BackupCopy::copy(source, target, false);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(!r.consistent);
+    QCOMPARE(TestEnvironment::readFile(target), QByteArray("notes"));
+    // An existing target is replaced only when the user said so.
+    TestEnvironment::writeFile(source, "newer");
+    r = BackupCopy::copy(source, target, false);
+    QVERIFY(!r.ok);
+    QCOMPARE(TestEnvironment::readFile(target), QByteArray("notes"));
+    r = BackupCopy::copy(source, target, true);
+    QVERIFY(r.ok);
+    QCOMPARE(TestEnvironment::readFile(target), QByteArray("newer"));
+    // A vanished source.
+    QVERIFY(!BackupCopy::copy(m_fx.env->root() + QStringLiteral("/gone"), folder + QStringLiteral("/g"), false).ok);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x_notes.txt")});
+}
+
+void TestBackup::failedCopyLeavesNothingUnderTheName()
+{
+    const QString source = m_fx.file(QStringLiteral("big.bin"), QByteArray(3 * 1024 * 1024, 'b'));
+    const QString folder = m_fx.env->root() + QStringLiteral("/backup");
+    // The target's place is taken by a folder: the finished copy cannot be
+    // put there, as when a disk fills up the copy cannot be finished.
+    QDir().mkpath(folder + QStringLiteral("/big.bin/inside"));
+    const BackupCopy::Result r = BackupCopy::copy(source, folder + QStringLiteral("/big.bin"), true);
+    QVERIFY(!r.ok);
+    QVERIFY(!r.error.isEmpty());
+    QVERIFY(QFileInfo(folder + QStringLiteral("/big.bin")).isDir());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList()); // no partial file left
+}
+
+void TestBackup::insertRows(int from, int count)
+{
+    QSqlDatabase db = m_fx.dm->database();
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert into Message_IdxTbl (Message_ID, Message_Date, MailBody) values (?, ?, ?)"));
+    for (int i = from; i < from + count; ++i) {
+        q.addBindValue(QStringLiteral("<row%1@x>").arg(i));
+        q.addBindValue(QDateTime(QDate(2024, 1, 1).addDays(i), QTime(9, 0)));
+        q.addBindValue(QString(2000, u'本'));
+        QVERIFY(q.exec());
+    }
+    q.finish();
+    QVERIFY(db.commit());
+}
+
+void TestBackup::archiveInUseIsCopiedConsistently()
+{
+    insertRows(0, 200);
+    const QString folder = m_fx.env->root() + QStringLiteral("/backup");
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("/copy.fdb");
+    // Rows registered while the copy is made go to the archive, not to the
+    // copy: it holds the archive as it was when the copy began.
+    const BackupCopy::Result r
+        = BackupCopy::copy(m_fx.archive, target, false, m_fx.dm.get(), [this] { insertRows(200, 100); });
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(r.consistent);
+    QCOMPARE(m_fx.rows("Message_IdxTbl"), 300);
+    QCOMPARE(checkArchive(ArchiveTarget{QString(), target}), QString());
+    bool terminated = false;
+    ChildProcessRunner runner(terminated);
+    TDm_Ldb copy(runner, m_fx.env->programFolder());
+    copy.pointConnection(ArchiveTarget{QString(), target});
+    QVERIFY(copy.open());
+    QSqlQuery q(copy.database());
+    QVERIFY(q.exec(QStringLiteral("select count(*) from Message_IdxTbl")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 200);
+    q.finish();
+    // The archive left its backup state: it takes rows as before.
+    insertRows(300, 1);
+    QCOMPARE(m_fx.rows("Message_IdxTbl"), 301);
+    QVERIFY(!QFileInfo::exists(m_fx.archive + QStringLiteral(".delta")));
+}
+
+void TestBackup::commandLine()
+{
+    insertRows(0, 3);
+    m_fx.dm->close();
+    const QString bin = qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli");
+    const QString folder = m_fx.env->root() + QStringLiteral("/backup");
+    QProcess p;
+    // A folder that is not there is refused, and not made.
+    p.start(bin, {"archive", "backup", m_fx.archive, folder});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY(!QFileInfo::exists(folder));
+    QDir().mkpath(folder);
+    p.start(bin,
+            {"archive", "backup", m_fx.archive, folder, "--label", "【完了】", "--separator", "none", "--date",
+             "20240105"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString written = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    QCOMPARE(written, folder + QStringLiteral("/【完了】archive20240105.fdb"));
+    QCOMPARE(checkArchive(ArchiveTarget{QString(), written}), QString());
+    // Never over an existing file, never over the archive itself.
+    p.start(bin,
+            {"archive", "backup", m_fx.archive, folder, "--label", "【完了】", "--separator", "none", "--date",
+             "20240105"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 1);
+    p.start(bin, {"archive", "backup", m_fx.archive, QFileInfo(m_fx.archive).absolutePath()});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "tst_Backup.moc"
