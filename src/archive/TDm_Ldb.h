@@ -83,6 +83,9 @@ public:
     void setOdsProbe(std::function<std::optional<OdsVersion>()> probe) { m_odsProbe = std::move(probe); }
     static bool needsUpgrade(const OdsVersion& ods) { return ods.major == 13 && ods.minor == 0; }
     QString upgradeToolPath() const;
+    // Converts the database's on-disk structure with the upgrade tool and
+    // waits for it (the connection closed).
+    void upgrade(const QString& databasePath);
     QStringList upgradeToolArguments(const QString& databasePath) const;
 
     // The list dataset: the whole of MAIL_VIEW, newest first.
@@ -114,7 +117,6 @@ Q_SIGNALS:
 
 private:
     void dropAlias(QSqlDatabase& db);
-    void upgrade(const QString& databasePath);
 
     ChildProcessRunner& m_runner;
     QString m_programFolder;

@@ -22,6 +22,8 @@ public:
     ~ArchiveController() override;
 
     TDm_Ldb& database() const { return *m_dm; }
+    // The lock file beside an embedded archive, held for the whole run.
+    EmbeddedLock& semafore() const { return *m_semafore; }
 
     // Connects to the configured archive without asking anything.
     void connectAtStartup();

@@ -1,0 +1,225 @@
+#include "admin/ServicesFile.h"
+#include "admin/ui/DatabaseSetupController.h"
+#include "admin/ui/TDBSetFrm.h"
+#include "app/ui/TFrmQuillet.h"
+#include "archive/EmbeddedLock.h"
+#include "archive/FirebirdClient.h"
+#include "archive/TDm_Ldb.h"
+#include "archive/ui/ArchiveController.h"
+#include "archive/ui/ArchiveListController.h"
+#include "frame/ui/MainActions.h"
+#include "reading/ui/ReadingController.h"
+#include "settings/ListFiles.h"
+#include "support/GuiTest.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+// "DB設定" on real embedded archives, and the services file.
+class TestDatabaseSetup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { useProcessWideFirebirdLockFolder(); }
+    void init();
+    void cleanup();
+    void okWithoutAChangeRetakesTheLock();
+    void okMovesToAnotherArchive();
+    void folderHeldElsewhereBringsTheOldSettingsBack();
+    void fileThatCannotBeOpened();
+    void cancelReopens();
+    void servicesFile_data();
+    void servicesFile();
+    void servicesFileNotWritable();
+
+private:
+    void runDialog(const std::function<void(TDBSetFrm&)>& inDialog);
+    QString lockIn(const QString& archive) const { return EmbeddedLock::lockFilePath(archive); }
+
+    std::unique_ptr<TestEnvironment> m_env;
+    RecordingPrompt m_prompt;
+    std::unique_ptr<TFrmQuillet> m_window;
+    ArchiveController* m_archive = nullptr;
+    DatabaseSetupController* m_setup = nullptr;
+    QString m_first;
+    QString m_second;
+    QString m_services;
+};
+
+void TestDatabaseSetup::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_prompt = RecordingPrompt();
+    m_first = m_env->root() + QStringLiteral("/a/archive.fdb");
+    m_second = m_env->root() + QStringLiteral("/b/other.fdb");
+    for (const QString& path : {m_first, m_second}) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QCOMPARE(createArchive(ArchiveTarget{QString(), path}), QString());
+    }
+    m_services = m_env->root() + QStringLiteral("/services");
+    TestEnvironment::writeFile(m_services, "ssh             22/tcp\ngds-db          3050/tcp        gds_db\n");
+    TestEnvironment::writeFile(m_env->folders().individual + QStringLiteral("/tallowin.ini"),
+                               QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(m_first).toUtf8());
+    m_window = makeTestWindow(*m_env, m_prompt);
+    auto* reading = new ReadingController(*m_window, std::make_unique<RecordingShell>());
+    m_archive = new ArchiveController(*m_window);
+    auto* list = new ArchiveListController(*m_window, m_archive->database(), *reading);
+    m_archive->closeList = [list] { list->closeList(); };
+    m_setup = new DatabaseSetupController(*m_window, *m_archive);
+    m_setup->servicesPath = m_services;
+    m_archive->connectAtStartup();
+    QVERIFY(m_window->state.Semafore_Flg);
+}
+
+void TestDatabaseSetup::cleanup()
+{
+    m_window->close();
+    m_window.reset();
+    m_env.reset();
+}
+
+void TestDatabaseSetup::runDialog(const std::function<void(TDBSetFrm&)>& inDialog)
+{
+    m_setup->runDialog = inDialog;
+    m_window->actions()->DBFileSet->trigger();
+}
+
+void TestDatabaseSetup::okWithoutAChangeRetakesTheLock()
+{
+    runDialog([](TDBSetFrm& d) { d.OkButton->click(); });
+    QVERIFY(m_window->state.Semafore_Flg);
+    QVERIFY(m_archive->semafore().held());
+    QVERIFY(QFileInfo::exists(lockIn(m_first)));
+    QVERIFY(m_archive->database().isOpen());
+    QVERIFY(m_prompt.everything().isEmpty());
+    QCOMPARE(ListFiles::readFormTitle(m_window->state.MyAppDataPath), QStringLiteral("Tallowin 管理 -- archive.fdb"));
+}
+
+void TestDatabaseSetup::okMovesToAnotherArchive()
+{
+    runDialog([this](TDBSetFrm& d) {
+        QCOMPARE(d.FileEdit->text(), m_first);
+        d.FileEdit->setText(m_second);
+        d.OkButton->click();
+    });
+    QCOMPARE(m_window->state.Ldb_Path1, m_second);
+    QCOMPARE(m_archive->database().target().path, m_second);
+    QVERIFY(m_archive->database().isOpen());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Tallowin 管理 -- other.fdb"));
+    QVERIFY(!QFileInfo::exists(lockIn(m_first)));
+    QVERIFY(QFileInfo::exists(lockIn(m_second)));
+    QVERIFY(m_window->actions()->DBConnect->isEnabled());
+    QCOMPARE(ListFiles::readFormTitle(m_window->state.MyAppDataPath), QStringLiteral("Tallowin 管理 -- other.fdb"));
+}
+
+void TestDatabaseSetup::folderHeldElsewhereBringsTheOldSettingsBack()
+{
+    EmbeddedLock otherProgram;
+    QVERIFY(otherProgram.acquire(m_second));
+    runDialog([this](TDBSetFrm& d) {
+        d.FileEdit->setText(m_second);
+        d.OkButton->click();
+        QCOMPARE(d.FileEdit->text(), m_first); // shown again in the dialog
+    });
+    QCOMPARE(m_prompt.informations, QStringList{QStringLiteral("他のアクセスがあります、設定をもどします")});
+    QCOMPARE(m_window->state.Ldb_Path1, m_first);
+    QVERIFY(m_window->state.Semafore_Flg);
+    QVERIFY(m_archive->semafore().held());
+    QCOMPARE(m_archive->database().target().path, m_first);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Tallowin 管理 -- archive.fdb"));
+}
+
+void TestDatabaseSetup::fileThatCannotBeOpened()
+{
+    runDialog([this](TDBSetFrm& d) {
+        d.FileEdit->setText(m_env->root() + QStringLiteral("/none/missing.fdb"));
+        d.OkButton->click();
+    });
+    QCOMPARE(m_prompt.informations, QStringList{QStringLiteral("Mail LDBに接続できません")});
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Mail DB"));
+    QVERIFY(!m_window->actions()->DBConnect->isEnabled());
+    // The new values stay, to be stored at exit.
+    QCOMPARE(m_window->state.Ldb_Path1, m_env->root() + QStringLiteral("/none/missing.fdb"));
+}
+
+void TestDatabaseSetup::cancelReopens()
+{
+    m_archive->database().close();
+    runDialog([this](TDBSetFrm& d) {
+        d.FileEdit->setText(m_second);
+        d.CancelButton->click();
+        QCOMPARE(d.FileEdit->text(), m_first);
+    });
+    QCOMPARE(m_window->state.Ldb_Path1, m_first);
+    QVERIFY(m_archive->database().isOpen());
+    QVERIFY(m_window->actions()->DBConnect->isEnabled());
+    QVERIFY(m_prompt.everything().isEmpty());
+
+    // Nothing to reopen: the server message.
+    m_archive->database().close();
+    QFile::rename(m_first, m_first + QStringLiteral(".away"));
+    runDialog([](TDBSetFrm& d) { d.CancelButton->click(); });
+    QCOMPARE(m_prompt.informations,
+             QStringList{QStringLiteral("ＤＢサーバーに接続できません。ＤＢサーバーが停止している可能性があります")});
+    QVERIFY(!m_window->actions()->DBConnect->isEnabled());
+    QFile::rename(m_first + QStringLiteral(".away"), m_first);
+}
+
+void TestDatabaseSetup::servicesFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("button");
+    QTest::newRow("Debian's alias") << QByteArray("gds-db 3050/tcp gds_db\n") << "gds_db(3050) 登録されています"
+                                    << false;
+    QTest::newRow("a comment counts") << QByteArray("# GDS_DB was here\n") << "gds_db(3050) 登録されています" << false;
+    QTest::newRow("missing") << QByteArray("ssh 22/tcp") << "登録ボタンをクリックしてください" << true;
+}
+
+void TestDatabaseSetup::servicesFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, label);
+    QFETCH(bool, button);
+    TestEnvironment::writeFile(m_services, content);
+    runDialog([&](TDBSetFrm& d) {
+        d.show();
+        QCOMPARE(d.ServiceLabel->text(), label);
+        QCOMPARE(d.RegisterButton->isVisible(), button);
+        if (button) {
+            d.RegisterButton->click();
+            QCOMPARE(d.ServiceLabel->text(), QStringLiteral("gds_db(3050) 登録済み"));
+            QVERIFY(!d.RegisterButton->isVisible());
+        }
+        d.CloseButton->click();
+    });
+    if (button)
+        QCOMPARE(TestEnvironment::readFile(m_services),
+                 content + "\n" + ServicesFile::kRegistrationLine.toUtf8() + "\n");
+    else
+        QCOMPARE(TestEnvironment::readFile(m_services), content);
+}
+
+void TestDatabaseSetup::servicesFileNotWritable()
+{
+    TestEnvironment::writeFile(m_services, "ssh 22/tcp\n");
+    ReadOnlyFile readOnly(m_services);
+    QVERIFY(readOnly.active());
+    runDialog([](TDBSetFrm& d) {
+        d.RegisterButton->click();
+        d.CloseButton->click();
+    });
+    QCOMPARE(m_prompt.informations,
+             QStringList{QStringLiteral("この操作はプログラムを管理モードで起動後実行してください")});
+    QCOMPARE(ServicesFile::check(m_services), ServicesFile::State::NotRegistered);
+    // No services file at all: nothing is said or written.
+    QCOMPARE(ServicesFile::registerService(m_env->root() + QStringLiteral("/none")), ServicesFile::Outcome::NoFile);
+}
+
+QTEST_MAIN(TestDatabaseSetup)
+#include "tst_DatabaseSetup.moc"
