@@ -14,7 +14,9 @@ void PatternHistory::pick(int index)
 QString PatternHistory::commitTyped(const QString& text)
 {
     QString typed = text;
-    if (typed.contains(u' ')) {
+    if (typedForm) {
+        typed = typedForm(text);
+    } else if (typed.contains(u' ')) {
         typed = typed.trimmed();
         typed.remove(u' ');
     }

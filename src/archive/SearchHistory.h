@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The history of a search pattern box: the patterns committed, newest
 // first, at most MaxEntries of them, and the entry last picked from the
 // drop-down list.
@@ -13,6 +15,10 @@ public:
 
     QStringList entries;
     int lastPicked = 0;
+    // What Enter or a double click makes of the typed text before it is
+    // committed; by default a text holding a blank is trimmed and loses
+    // its blanks.
+    std::function<QString(const QString&)> typedForm;
 
     // An entry picked from the drop-down list.
     void pick(int index);

@@ -1,5 +1,7 @@
 #include "admin/BackupCopy.h"
 #include "admin/BackupNaming.h"
+#include "admin/BackupRun.h"
+#include "admin/BackupSelection.h"
 #include "archive/FirebirdClient.h"
 #include "archive/Registration.h"
 #include "support/ArchiveFixture.h"
@@ -25,6 +27,11 @@ private Q_SLOTS:
     void labelRule();
     void masks_data();
     void masks();
+    void runCopiesRenamesAndSkips();
+    void runIsRefusedWithoutAProperBackupFolder();
+    void individualSelection();
+    void labelBox();
+    void switchRules();
     void plainCopies();
     void failedCopyLeavesNothingUnderTheName();
     void archiveInUseIsCopiedConsistently();
@@ -118,6 +125,120 @@ void TestBackup::masks()
     QFETCH(QString, name);
     QFETCH(bool, accepted);
     QCOMPARE(BackupNaming::MatchFileMask(name, masks), accepted);
+}
+
+void TestBackup::runCopiesRenamesAndSkips()
+{
+    const QString source = m_fx.env->root() + QStringLiteral("/source");
+    const QString other = m_fx.env->root() + QStringLiteral("/other");
+    const QString backup = m_fx.env->root() + QStringLiteral("/backup");
+    for (const QString& folder : {source, other, backup})
+        QDir().mkpath(folder);
+    for (const QString& name : {"a.fdb", "【完了】_b.fdb", "c.fdb"})
+        TestEnvironment::writeFile(source + u'/' + name, name.toUtf8());
+    TestEnvironment::writeFile(other + QStringLiteral("/a.fdb"), "other a");
+    TestEnvironment::writeFile(backup + QStringLiteral("/【完了】_c_20240105.fdb"), "older copy");
+    BackupRun::Input input;
+    input.sourceFolder = source;
+    input.backupFolder = backup;
+    input.before = {"a.fdb", "【完了】_b.fdb", "gone.fdb", "c.fdb"};
+    input.naming = BackupNaming::Options{"【完了】", true, true, "_", QDate(2024, 1, 5)};
+    QStringList asked;
+    input.askOverwrite = [&](const QString& target) {
+        asked << QFileInfo(target).fileName();
+        return false; // declined
+    };
+    QStringList progress;
+    input.progress = [&](int done, int count) { progress << BackupRun::progressText(done, count); };
+    BackupRun::Outcome out = BackupRun::run(input);
+    QCOMPARE(out.refused, QString());
+    QCOMPARE(out.after, QStringList{"【完了】_a_20240105.fdb"});
+    // Already labelled, vanished and declined names stay.
+    QCOMPARE(out.remaining, (QStringList{"【完了】_b.fdb", "gone.fdb", "c.fdb"}));
+    QCOMPARE(asked, QStringList{"【完了】_c_20240105.fdb"});
+    QCOMPARE(TestEnvironment::readFile(backup + QStringLiteral("/【完了】_c_20240105.fdb")), QByteArray("older copy"));
+    // The vanished name is not counted; the others are, the declined one too.
+    QCOMPARE(progress, (QStringList{"【1/4件】　処理しました", "【2/4件】　処理しました", "【4/4件】　処理しました"}));
+    // The folder shown when the run starts is the one copied from.
+    input.sourceFolder = other;
+    input.before = {"a.fdb"};
+    input.naming = BackupNaming::Options{"", false, false, "_", QDate()};
+    out = BackupRun::run(input);
+    QCOMPARE(out.after, QStringList{"a.fdb"}); // an empty label skips nothing
+    QCOMPARE(TestEnvironment::readFile(backup + QStringLiteral("/a.fdb")), QByteArray("other a"));
+}
+
+void TestBackup::runIsRefusedWithoutAProperBackupFolder()
+{
+    const QString source = m_fx.env->root() + QStringLiteral("/source");
+    QDir().mkpath(source);
+    TestEnvironment::writeFile(source + QStringLiteral("/a.fdb"), "a");
+    BackupRun::Input input;
+    input.sourceFolder = source;
+    input.before = {"a.fdb"};
+    BackupRun::Outcome out = BackupRun::run(input);
+    QCOMPARE(out.refused, BackupRun::kNoBackupFolder);
+    QCOMPARE(out.remaining, QStringList{"a.fdb"});
+    input.backupFolder = source + QStringLiteral("/../source");
+    out = BackupRun::run(input);
+    QCOMPARE(out.refused, BackupRun::kSameFolder);
+    QCOMPARE(QDir(source).entryList(QDir::Files), QStringList{"a.fdb"});
+}
+
+void TestBackup::individualSelection()
+{
+    const QString folder = m_fx.env->root() + QStringLiteral("/files");
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+    TestEnvironment::writeFile(folder + QStringLiteral("/a.fdb"), "a");
+    TestEnvironment::writeFile(folder + QStringLiteral("/.hidden"), "h");
+    QVERIFY(QProcess::execute(QStringLiteral("mkfifo"), {folder + QStringLiteral("/pipe")}) == 0);
+    using BackupSelection::Check;
+    const auto check = [&](const QString& name, const QStringList& selected) {
+        return BackupSelection::individual(QFileInfo(folder + u'/' + name), selected);
+    };
+    QCOMPARE(check("a.fdb", {}), Check::Selected);
+    QCOMPARE(check("a.fdb", {"a.fdb"}), Check::AlreadySelected);
+    QCOMPARE(check(".hidden", {}), Check::Hidden);
+    QCOMPARE(check("pipe", {}), Check::System);
+    QCOMPARE(check("sub", {}), Check::NotAFile);
+    QStringList full;
+    for (int i = 0; i < BackupSelection::MaxSelected; ++i)
+        full << QString::number(i);
+    QCOMPARE(check("a.fdb", full), Check::Limit);
+    QCOMPARE(BackupSelection::statusText(Check::Hidden), QStringLiteral("非表示ファイル"));
+    // In bulk: regular visible files only, in the list's order.
+    QCOMPARE(BackupSelection::bulk(folder, {"sub", ".hidden", "pipe", "a.fdb", "gone"}), QStringList{"a.fdb"});
+}
+
+void TestBackup::labelBox()
+{
+    PatternHistory fresh = BackupSelection::labelHistory({}, false);
+    QCOMPARE(fresh.entries, BackupSelection::defaultLabels());
+    PatternHistory h = BackupSelection::labelHistory({"x", "abc"}, true);
+    // Enter or a double click: underscores, full-width underscores and blanks go.
+    QCOMPARE(h.commitTyped(QStringLiteral(" a_b c ")), QStringLiteral("abc"));
+    QCOMPARE(h.entries, (QStringList{"abc", "x"}));
+    QCOMPARE(h.commitTyped(QStringLiteral("【重要】＿")), QStringLiteral("【重要】"));
+    // Leaving keeps the text as typed.
+    h.commitOnLeave(QStringLiteral("a_b"));
+    QCOMPARE(h.entries.first(), QStringLiteral("a_b"));
+    // An emptied box removes the item picked last.
+    h.pick(1);
+    QCOMPARE(h.commitTyped(QStringLiteral("  ")), QString());
+    QCOMPARE(h.entries, (QStringList{"a_b", "abc", "x"}));
+}
+
+void TestBackup::switchRules()
+{
+    const auto s = BackupSelection::switches;
+    QCOMPARE(s(false, false).label, false);
+    QCOMPARE(s(false, false).separator, false);
+    QCOMPARE(s(true, false).label, true);
+    QCOMPARE(s(true, false).separator, true);
+    QCOMPARE(s(true, false).date, false);
+    QCOMPARE(s(false, true).label, false);
+    QCOMPARE(s(false, true).separator, true);
+    QCOMPARE(s(false, true).date, true);
 }
 
 void TestBackup::plainCopies()

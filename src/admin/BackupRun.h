@@ -1,0 +1,47 @@
+#pragma once
+
+#include "admin/BackupNaming.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TDm_Ldb;
+
+// "バックアップ実行": the chosen names copied from the folder the browser
+// shows into the backup folder under their decorated names.
+namespace BackupRun {
+
+struct Input
+{
+    QString sourceFolder;
+    QString backupFolder;
+    QStringList before; // the names chosen
+    BackupNaming::Options naming;
+    TDm_Ldb* archive = nullptr; // the archive in use, copied consistently
+    // "同一ファイルが存在します、上書きしますか？": true to replace.
+    std::function<bool(const QString& target)> askOverwrite;
+    // After each position: (position + 1, count).
+    std::function<void(int done, int count)> progress;
+};
+
+struct Outcome
+{
+    QString refused;       // why the run did not start
+    QStringList remaining; // the names not copied
+    QStringList after;     // the new names of those copied
+    QStringList errors;    // copies that failed, with the reason
+};
+
+// Refused without a backup folder, or with the source folder itself.
+Outcome run(const Input& input);
+
+QString progressText(int done, int count);
+
+inline const QString kNoBackupFolder = QStringLiteral("Backup先のフォルダーを選択してください");
+inline const QString kSameFolder
+    = QStringLiteral("Backup先が元のフォルダーと同じです\r\n別のフォルダーを選択してください");
+inline const QString kOverwriteQuestion = QStringLiteral("同一ファイルが存在します、上書きしますか？");
+
+} // namespace BackupRun
