@@ -29,4 +29,6 @@ public:
     virtual QStringList openFileNames(const QString& folder, const QString& filter, int* filterIndex) = 0;
     // An mbox file or a Maildir folder to import; empty when cancelled.
     virtual QString mailboxPath(const QString& folder) = 0;
+    // A folder, chosen in a dialog with this caption; empty when cancelled.
+    virtual QString folderPath(const QString& caption, const QString& folder) = 0;
 };

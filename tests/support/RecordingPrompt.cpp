@@ -45,3 +45,9 @@ QString RecordingPrompt::mailboxPath(const QString&)
 {
     return mailboxAnswers.isEmpty() ? QString() : mailboxAnswers.takeFirst();
 }
+
+QString RecordingPrompt::folderPath(const QString& caption, const QString&)
+{
+    fileDialogs << caption;
+    return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+}

@@ -24,6 +24,7 @@ public:
     QList<int> filterShown;         // the filter index each multi-file dialog started on
     QList<int> filterChoices;       // the filter the user picks in each, in order
     QStringList mailboxAnswers;     // answers to the mailbox choice, in order; empty: cancelled
+    QStringList folderAnswers;      // answers to folder dialogs, in order; empty: cancelled
 
     Answer question(const QString& text, Answer defaultAnswer = Answer::Yes) override;
     void information(const QString& text) override;
@@ -32,6 +33,7 @@ public:
     QString saveFileName(const QString& suggestedPath, const QString& filter) override;
     QStringList openFileNames(const QString& folder, const QString& filter, int* filterIndex) override;
     QString mailboxPath(const QString& folder) override;
+    QString folderPath(const QString& caption, const QString& folder) override;
 
     QStringList everything() const { return questions + informations + errors; }
 };

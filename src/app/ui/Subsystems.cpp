@@ -1,5 +1,6 @@
 #include "app/ui/Subsystems.h"
 
+#include "admin/ui/BackupController.h"
 #include "admin/ui/DatabaseSetupController.h"
 #include "app/ui/TFrmQuillet.h"
 #include "archive/TDm_Ldb.h"
@@ -34,6 +35,7 @@ void attachSubsystems(TFrmQuillet& window)
     };
     new SearchController(window, archive->database(), *list);
     new DatabaseSetupController(window, *archive);
+    new BackupController(window, *archive);
     new ExportDeletionController(window, archive->database(), *list, *reading);
     auto* registration = new RegistrationController(window, archive->database(), *reading, list);
     auto* import = new MailboxImportController(window, archive->database());

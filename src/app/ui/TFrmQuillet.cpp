@@ -281,6 +281,8 @@ void TFrmQuillet::buildPanes()
     panes.list2 = ListView2;
     panes.tabs = TabArea;
     panes.drop = Panel1;
+    panes.backup = Panel1->widget(int(UpperPaneMode::Backup));
+    panes.sender = Panel1->widget(int(UpperPaneMode::Sender));
     setPanes(panes);
 }
 

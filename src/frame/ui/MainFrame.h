@@ -80,7 +80,14 @@ public:
     // The upper pane.
     virtual void setUpperPaneMode(UpperPaneMode mode) = 0;
     virtual UpperPaneMode upperPaneMode() const = 0;
-    QWidget* dropTarget() const { return m_panes.drop; } // Panel1: messages are dropped here in normal mode
+    QWidget* dropTarget() const { return m_panes.drop; }
+    // The upper pane shown in backup or sender mode, for their controllers to fill.
+    QWidget* modePane(UpperPaneMode mode) const
+    {
+        return mode == UpperPaneMode::Backup ? m_panes.backup
+            : mode == UpperPaneMode::Sender  ? m_panes.sender
+                                             : nullptr;
+    } // Panel1: messages are dropped here in normal mode
 
     // The status bar.
     virtual void setStatusText(int panel, const QString& text) = 0;
@@ -113,6 +120,8 @@ protected:
         QListWidget* list2 = nullptr;
         QTabWidget* tabs = nullptr;
         QWidget* drop = nullptr;
+        QWidget* backup = nullptr; // the upper pane in backup mode
+        QWidget* sender = nullptr; // the upper pane in sender mode
     };
     void setPanes(const Panes& panes);
 

@@ -94,3 +94,8 @@ QString WidgetPrompt::mailboxPath(const QString& folder)
         return QFileDialog::getExistingDirectory(m_parent, QStringLiteral("Maildir フォルダー"), folder);
     return {};
 }
+
+QString WidgetPrompt::folderPath(const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(m_parent, caption, folder);
+}

@@ -19,6 +19,7 @@ public:
     QString saveFileName(const QString& suggestedPath, const QString& filter) override;
     QStringList openFileNames(const QString& folder, const QString& filter, int* filterIndex) override;
     QString mailboxPath(const QString& folder) override;
+    QString folderPath(const QString& caption, const QString& folder) override;
 
 private:
     QWidget* m_parent;

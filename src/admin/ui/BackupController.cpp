@@ -1,0 +1,611 @@
+#include "admin/ui/BackupController.h"
+
+#include "admin/BackupNaming.h"
+#include "admin/BackupRun.h"
+#include "admin/BackupSelection.h"
+#include "archive/TDm_Ldb.h"
+#include "archive/ui/ArchiveController.h"
+#include "base/Prompt.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainFrame.h"
+#include "settings/AppSettings.h"
+#include "settings/ListFiles.h"
+#include "settings/StoredLists.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNothingToSelect = QStringLiteral("選択対象ファイルはありません");
+const QString kLimit = QStringLiteral("選択ファイル数が1000になりました\r\nこれ以上選択できません");
+const QString kNoSafe = QStringLiteral("安全は使いません");
+const QString kEnterMasks = QStringLiteral("マスク設定を入力してください");
+
+QPushButton* button(const QString& caption, const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+} // namespace
+
+BackupController::BackupController(MainFrame& window, ArchiveController& archive)
+    : QObject(&window)
+    , m_window(window)
+    , m_archive(archive)
+{
+    m_action = window.actions()->DBBackup;
+    m_action->setCheckable(true);
+    m_action->setToolTip(QStringLiteral("DBFile Backup"));
+    connect(m_action, &QAction::triggered, this, &BackupController::DBBackupExecute);
+    const StoredLists& lists = window.storedLists();
+    m_labels = BackupSelection::labelHistory(
+        lists.rankNames, QFileInfo::exists(QDir(window.state.MyAppDataPath).filePath(ListFileNames::RankNames)));
+    buildUpperPane();
+    buildTab();
+    connect(&window, &MainFrame::shuttingDown, this, &BackupController::saveState);
+}
+
+// ---------------------------------------------------------------- building
+
+void BackupController::buildUpperPane()
+{
+    QWidget* pane = m_window.modePane(MainFrame::UpperPaneMode::Backup);
+    auto* row = new QHBoxLayout(pane);
+    auto* before = new QGroupBox(QStringLiteral("【処理前ファイル・リスト】"), pane);
+    auto* beforeColumn = new QVBoxLayout(before);
+    auto* beforeButtons = new QHBoxLayout;
+    QPushButton* del = button(QStringLiteral("Del"), "BeforeDel", before);
+    QPushButton* clear = button(QStringLiteral("Clear"), "BeforeClear", before);
+    beforeButtons->addWidget(del);
+    beforeButtons->addWidget(clear);
+    beforeButtons->addStretch();
+    beforeColumn->addLayout(beforeButtons);
+    BeforeList = new QListWidget(before);
+    BeforeList->setObjectName(QStringLiteral("BeforeList"));
+    beforeColumn->addWidget(BeforeList);
+    auto* after = new QGroupBox(QStringLiteral("【処理後ファイル・リスト】"), pane);
+    auto* afterColumn = new QVBoxLayout(after);
+    AfterList = new QListWidget(after);
+    AfterList->setObjectName(QStringLiteral("AfterList"));
+    afterColumn->addWidget(AfterList);
+    row->addWidget(before);
+    row->addWidget(after);
+
+    const auto removeSelected = [this] {
+        delete BeforeList->currentItem();
+        if (BeforeList->count() == 0)
+            RunButton->setEnabled(false);
+    };
+    const auto removeAll = [this] {
+        BeforeList->clear();
+        RunButton->setEnabled(false);
+    };
+    connect(del, &QPushButton::clicked, this, removeSelected);
+    connect(clear, &QPushButton::clicked, this, removeAll);
+    BeforeList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* cut = new QAction(QStringLiteral("切り取り(&T)"), BeforeList);
+    cut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    auto* all = new QAction(QStringLiteral("すべてを削除(&A)"), BeforeList);
+    all->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    for (QAction* a : {cut, all}) {
+        a->setShortcutContext(Qt::WidgetShortcut);
+        BeforeList->addAction(a);
+    }
+    connect(cut, &QAction::triggered, this, removeSelected);
+    connect(all, &QAction::triggered, this, removeAll);
+}
+
+QWidget* BackupController::buildCommands()
+{
+    AppSettings& settings = m_window.settings();
+    auto* box = new QGroupBox(QStringLiteral("【DB File Backup処理】"));
+    auto* column = new QVBoxLayout(box);
+    auto* commands = new QHBoxLayout;
+    FileSetA = button(QStringLiteral("一括選択"), "FileSetA", box);
+    FileSetS = button(QStringLiteral("個別選択"), "FileSetS", box);
+    RunButton = button(QStringLiteral("バックアップ実行"), "RunButton", box);
+    DoneButton = button(QStringLiteral("完了"), "DoneButton", box);
+    for (QPushButton* b : {FileSetA, FileSetS, RunButton, DoneButton}) {
+        b->setEnabled(false);
+        commands->addWidget(b);
+    }
+    column->addLayout(commands);
+
+    auto* labelRow = new QHBoxLayout;
+    labelRow->addWidget(new QLabel(QStringLiteral("識別文字："), box));
+    LabelBox = new QComboBox(box);
+    LabelBox->setObjectName(QStringLiteral("LabelBox"));
+    LabelBox->setEditable(true);
+    LabelBox->setInsertPolicy(QComboBox::NoInsert);
+    LabelBox->addItems(m_labels.entries);
+    LabelBox->setEditText(QFileInfo::exists(QDir(m_window.state.MyAppDataPath).filePath(ListFileNames::RankNames))
+                              ? m_labels.entries.value(0)
+                              : QString());
+    LabelBox->installEventFilter(this);
+    LabelBox->lineEdit()->installEventFilter(this);
+    labelRow->addWidget(LabelBox, 1);
+    column->addLayout(labelRow);
+
+    auto* separators = new QGroupBox(QStringLiteral("区切り文字："), box);
+    separators->setObjectName(QStringLiteral("SeparatorGroup"));
+    auto* radios = new QHBoxLayout(separators);
+    Separators = new QButtonGroup(separators);
+    const QStringList captions{QStringLiteral("アンダーバー"), QStringLiteral("ハイフン"), QStringLiteral("スペース"),
+                               QStringLiteral("無し")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* radio = new QRadioButton(captions.at(i), separators);
+        Separators->addButton(radio, i);
+        radios->addWidget(radio);
+    }
+    m_separator = qBound(0, settings.rGroup4, 3);
+    Separators->button(m_separator)->setChecked(true);
+    column->addWidget(separators);
+
+    ChkBx8 = new QCheckBox(QStringLiteral("ヘッダーに識別表示をつける"), box);
+    ChkBx9 = new QCheckBox(QStringLiteral("フッターに日付をつける"), box);
+    ChkBx8->setChecked(settings.chkBx8);
+    ChkBx9->setChecked(settings.chkBx9);
+    DatePicker = new QDateEdit(QDate::currentDate(), box);
+    DatePicker->setDisplayFormat(QStringLiteral("yyyyMMdd"));
+    DatePicker->setCalendarPopup(true);
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(ChkBx9);
+    dateRow->addWidget(DatePicker);
+    column->addWidget(ChkBx8);
+    column->addLayout(dateRow);
+
+    MaskSwitch = new QCheckBox(QStringLiteral("File Mask 有効"), box);
+    MaskSwitch->setChecked(settings.mskFlg);
+    MaskText = new QPlainTextEdit(box);
+    MaskText->setObjectName(QStringLiteral("MaskText"));
+    MaskText->setPlainText(m_window.storedLists().masks.join(u'\n'));
+    column->addWidget(MaskSwitch);
+    column->addWidget(MaskText, 1);
+
+    auto* backupRow = new QHBoxLayout;
+    backupRow->addWidget(new QLabel(QStringLiteral("Backup先："), box));
+    BackupFolder = new QLineEdit(settings.buPath, box);
+    BackupFolder->setObjectName(QStringLiteral("BackupFolder"));
+    QPushButton* chooseBackup = button(QStringLiteral("・・・"), "ChooseBackupFolder", box);
+    backupRow->addWidget(BackupFolder, 1);
+    backupRow->addWidget(chooseBackup);
+    column->addLayout(backupRow);
+
+    connect(FileSetA, &QPushButton::clicked, this, &BackupController::FileSetAExecute);
+    connect(FileSetS, &QPushButton::clicked, this, &BackupController::FileSetSExecute);
+    connect(RunButton, &QPushButton::clicked, this, &BackupController::RunExecute);
+    connect(DoneButton, &QPushButton::clicked, this, &BackupController::DoneExecute);
+    connect(ChkBx8, &QCheckBox::toggled, this, &BackupController::applySwitches);
+    connect(ChkBx9, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            DatePicker->setDate(QDate::currentDate());
+        applySwitches();
+    });
+    connect(Separators, &QButtonGroup::idClicked, this, &BackupController::separatorChosen);
+    connect(LabelBox, qOverload<int>(&QComboBox::activated), this, [this](int index) { m_labels.pick(index); });
+    connect(LabelBox, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        if (text.contains(QStringLiteral("安全")))
+            m_window.prompt().information(kNoSafe);
+    });
+    connect(MaskText, &QPlainTextEdit::textChanged, this, &BackupController::maskTextChanged);
+    connect(MaskSwitch, &QCheckBox::toggled, this, &BackupController::refreshFileList);
+    connect(BackupFolder, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            m_window.settings().buPath = text;
+    });
+    connect(chooseBackup, &QPushButton::clicked, this, [this] {
+        const QString folder = m_window.prompt().folderPath(
+            QStringLiteral("【バックアップＤＢファイルを保存するフォルダーを選択します】"), BackupFolder->text());
+        if (!folder.isEmpty()) {
+            BackupFolder->setText(folder);
+            m_window.settings().buPath = folder;
+        }
+    });
+    applySwitches();
+    return box;
+}
+
+QWidget* BackupController::buildBrowser()
+{
+    AppSettings& settings = m_window.settings();
+    auto* box = new QGroupBox(QStringLiteral("【カレントフォルダー／ファイル・リスト】"));
+    auto* column = new QVBoxLayout(box);
+    auto* tools = new QHBoxLayout;
+    const auto tool = [&](const QString& hint, const QString& text) {
+        auto* b = new QToolButton(box);
+        b->setText(text);
+        b->setToolTip(hint);
+        tools->addWidget(b);
+        return b;
+    };
+    QToolButton* choose = tool(QStringLiteral("フォルダーの参照"), QStringLiteral("参照"));
+    QToolButton* treeSwitch = tool(QStringLiteral("フォルダー・ツリー表示"), QStringLiteral("ツリー"));
+    QToolButton* up = tool(QStringLiteral("上の階層へ"), QStringLiteral("↑"));
+    const QStringList styles{QStringLiteral("アイコン表示"), QStringLiteral("小アイコン表示"),
+                             QStringLiteral("一覧表示"), QStringLiteral("詳細表示")};
+    for (int i = 0; i < styles.size(); ++i)
+        connect(tool(styles.at(i), QString::number(i + 1)), &QToolButton::clicked, this,
+                [this, i] { setViewStyle(i); });
+    QToolButton* home = tool(QStringLiteral("ホームフォルダーに設定します"), QStringLiteral("ホーム"));
+    QToolButton* listOnOff = tool(QStringLiteral("フォルダを開きます"), QStringLiteral("開閉"));
+    listOnOff->setObjectName(QStringLiteral("ListOnOff"));
+    tools->addStretch();
+    column->addLayout(tools);
+    PathBox = new QLineEdit(box);
+    PathBox->setObjectName(QStringLiteral("PathBox"));
+    column->addWidget(PathBox);
+    auto* row = new QHBoxLayout;
+    m_folders = new QFileSystemModel(box);
+    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    FolderTree = new QTreeView(box);
+    FolderTree->setModel(m_folders);
+    for (int c = 1; c < m_folders->columnCount(); ++c)
+        FolderTree->hideColumn(c);
+    FolderTree->setHeaderHidden(true);
+    FolderTree->setVisible(settings.window.treeViewSW);
+    FolderTree->setMinimumWidth(qMax(100, settings.window.treeViewWidth));
+    FileList = new QListWidget(box);
+    FileList->setObjectName(QStringLiteral("FileList"));
+    row->addWidget(FolderTree);
+    row->addWidget(FileList, 1);
+    column->addLayout(row, 1);
+
+    // The root: the home folder when it can be used, else the desktop.
+    QString root = settings.homePath;
+    if (root.isEmpty() || !QFileInfo(root).isDir())
+        root = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!QFileInfo(root).isDir())
+        root = QDir::homePath();
+    FolderTree->setRootIndex(m_folders->setRootPath(root));
+    PathBox->setText(root);
+    setViewStyle(settings.viewStyleNum);
+
+    connect(FolderTree, &QTreeView::clicked, this,
+            [this](const QModelIndex& index) { browse(m_folders->filePath(index)); });
+    connect(PathBox, &QLineEdit::returnPressed, this, [this] { browse(PathBox->text()); });
+    connect(choose, &QToolButton::clicked, this, [this] {
+        const QString folder
+            = m_window.prompt().folderPath(QStringLiteral("【フォルダーを選択します】"), currentFolder());
+        if (folder.isEmpty())
+            return;
+        FolderTree->setRootIndex(m_folders->setRootPath(folder));
+        browse(folder);
+    });
+    connect(treeSwitch, &QToolButton::clicked, this, [this] {
+        FolderTree->setVisible(!FolderTree->isVisible());
+        m_window.settings().window.treeViewSW = FolderTree->isVisible();
+    });
+    connect(up, &QToolButton::clicked, this, [this] {
+        const QString parent = QFileInfo(currentFolder()).absolutePath();
+        if (parent.startsWith(m_folders->rootPath()) && parent != currentFolder())
+            browse(parent);
+    });
+    connect(home, &QToolButton::clicked, this, [this] {
+        m_window.settings().homePath = currentFolder();
+        FolderTree->setRootIndex(m_folders->setRootPath(currentFolder()));
+    });
+    connect(listOnOff, &QToolButton::clicked, this, [this, listOnOff] {
+        if (FileList->count() > 0) {
+            FileList->clear();
+            listOnOff->setToolTip(QStringLiteral("フォルダーを開きます"));
+        } else {
+            refreshFileList();
+            listOnOff->setToolTip(QStringLiteral("フォルダーを閉じます"));
+        }
+        updateSelectionCommands();
+    });
+    connect(FileList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        if (!FileSetS->isEnabled())
+            return;
+        FileSetSExecute();
+        m_window.setStatusText(2,
+                               m_window.statusText(2) + QStringLiteral(" ( ")
+                                   + QDir(currentFolder()).filePath(item->text()) + QStringLiteral(" )"));
+    });
+    return box;
+}
+
+void BackupController::buildTab()
+{
+    QWidget* page = m_window.page(MainFrame::DBFilePage);
+    auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
+    if (!layout)
+        layout = new QVBoxLayout(page);
+    auto* row = new QHBoxLayout;
+    row->addWidget(buildCommands());
+    row->addWidget(buildBrowser(), 1);
+    layout->insertLayout(0, row, 1);
+}
+
+// ---------------------------------------------------------------- mode
+
+bool BackupController::inBackupMode() const
+{
+    return m_window.upperPaneMode() == MainFrame::UpperPaneMode::Backup;
+}
+
+void BackupController::DBBackupExecute()
+{
+    m_window.setStatusText(0, QString());
+    m_window.setStatusText(2, QString());
+    if (inBackupMode()) {
+        m_action->setChecked(false);
+        m_window.setUpperPaneMode(MainFrame::UpperPaneMode::Normal);
+        return;
+    }
+    // The archive view closes: display reset, filter dropped, list closed.
+    if (m_archive.database().isListOpen()) {
+        m_window.ClearMessageView();
+        m_archive.database().clearListFilter();
+        if (m_archive.closeList)
+            m_archive.closeList();
+    }
+    m_action->setChecked(true);
+    m_window.setUpperPaneMode(MainFrame::UpperPaneMode::Backup);
+    m_window.showPage(MainFrame::DBFilePage);
+}
+
+// ---------------------------------------------------------------- browser
+
+QString BackupController::currentFolder() const
+{
+    return PathBox->text();
+}
+
+QStringList BackupController::masks() const
+{
+    return MaskText->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+}
+
+void BackupController::browse(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return;
+    PathBox->setText(QFileInfo(folder).absoluteFilePath());
+    const QModelIndex index = m_folders->index(PathBox->text());
+    if (index.isValid())
+        FolderTree->setCurrentIndex(index);
+    refreshFileList();
+}
+
+// The file list does not follow the folder by itself: it is read here.
+void BackupController::refreshFileList()
+{
+    FileList->clear();
+    QFileIconProvider icons;
+    const QDir dir(currentFolder());
+    const QFileInfoList entries
+        = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
+    const bool masked = MaskSwitch->isChecked();
+    const QStringList lines = masks();
+    for (const QFileInfo& entry : entries) {
+        if (masked && !entry.isDir() && !BackupNaming::MatchFileMask(entry.fileName(), lines))
+            continue;
+        auto* item = new QListWidgetItem(icons.icon(entry), entry.fileName(), FileList);
+        item->setData(Qt::UserRole, entry.isDir());
+    }
+    updateSelectionCommands();
+}
+
+void BackupController::setViewStyle(int style)
+{
+    m_window.settings().viewStyleNum = qBound(0, style, 3);
+    switch (m_window.settings().viewStyleNum) {
+    case 0:
+        FileList->setViewMode(QListView::IconMode);
+        FileList->setIconSize(QSize(32, 32));
+        break;
+    case 1:
+        FileList->setViewMode(QListView::IconMode);
+        FileList->setIconSize(QSize(16, 16));
+        break;
+    default:
+        FileList->setViewMode(QListView::ListMode);
+        FileList->setIconSize(QSize(16, 16));
+        break;
+    }
+}
+
+void BackupController::selectFile(const QString& name)
+{
+    const QList<QListWidgetItem*> found = FileList->findItems(name, Qt::MatchExactly);
+    if (!found.isEmpty())
+        FileList->setCurrentItem(found.first());
+}
+
+// ---------------------------------------------------------------- commands
+
+void BackupController::updateSelectionCommands()
+{
+    const bool choose = FileList->count() > 0 && AfterList->count() == 0;
+    FileSetA->setEnabled(choose);
+    FileSetS->setEnabled(choose);
+}
+
+void BackupController::FileSetAExecute()
+{
+    BeforeList->clear();
+    AfterList->clear();
+    QStringList names;
+    for (int i = 0; i < FileList->count(); ++i) {
+        if (!FileList->item(i)->data(Qt::UserRole).toBool())
+            names << FileList->item(i)->text();
+    }
+    const QStringList chosen = BackupSelection::bulk(currentFolder(), names);
+    if (chosen.isEmpty()) {
+        m_window.prompt().information(kNothingToSelect);
+        return;
+    }
+    BeforeList->addItems(chosen);
+    RunButton->setEnabled(true);
+}
+
+void BackupController::FileSetSExecute()
+{
+    QListWidgetItem* item = FileList->currentItem();
+    if (!item)
+        return;
+    m_window.setStatusText(0, QString());
+    m_window.setStatusText(2, QString());
+    QStringList selected;
+    for (int i = 0; i < BeforeList->count(); ++i)
+        selected << BeforeList->item(i)->text();
+    const QFileInfo file(QDir(currentFolder()).filePath(item->text()));
+    const BackupSelection::Check check = BackupSelection::individual(file, selected);
+    switch (check) {
+    case BackupSelection::Check::NotAFile:
+        return;
+    case BackupSelection::Check::Limit:
+        m_window.prompt().information(kLimit);
+        return;
+    case BackupSelection::Check::Selected:
+        BeforeList->addItem(file.fileName());
+        RunButton->setEnabled(true);
+        break;
+    default:
+        break;
+    }
+    m_window.setStatusText(2, BackupSelection::statusText(check));
+}
+
+void BackupController::RunExecute()
+{
+    BackupRun::Input input;
+    input.sourceFolder = currentFolder();
+    input.backupFolder = m_window.settings().buPath;
+    for (int i = 0; i < BeforeList->count(); ++i)
+        input.before << BeforeList->item(i)->text();
+    input.naming = BackupNaming::Options{LabelBox->currentText().trimmed(), ChkBx8->isChecked(), ChkBx9->isChecked(),
+                                         BackupNaming::separator(m_separator), DatePicker->date()};
+    input.archive = &m_archive.database();
+    input.askOverwrite = [this](const QString&) {
+        return m_window.prompt().question(BackupRun::kOverwriteQuestion, Prompt::Answer::No) == Prompt::Answer::Yes;
+    };
+    input.progress = [this](int done, int count) { m_window.setStatusText(2, BackupRun::progressText(done, count)); };
+    const BackupRun::Outcome outcome = BackupRun::run(input);
+    if (!outcome.refused.isEmpty()) {
+        m_window.prompt().information(outcome.refused);
+        return;
+    }
+    BeforeList->clear();
+    BeforeList->addItems(outcome.remaining);
+    AfterList->addItems(outcome.after);
+    if (!outcome.errors.isEmpty())
+        m_window.prompt().error(QStringLiteral("コピーできませんでした\r\n")
+                                + outcome.errors.join(QStringLiteral("\r\n")));
+    RunButton->setEnabled(BeforeList->count() > 0);
+    refreshFileList();
+    DoneButton->setEnabled(true);
+}
+
+void BackupController::DoneExecute()
+{
+    for (QPushButton* b : {FileSetA, FileSetS, DoneButton, RunButton})
+        b->setEnabled(false);
+    BeforeList->clear();
+    AfterList->clear();
+    FileList->clear();
+    m_window.setStatusText(0, QString());
+    m_window.setStatusText(2, QString());
+}
+
+// ---------------------------------------------------------------- settings controls
+
+void BackupController::applySwitches()
+{
+    const BackupSelection::Switches on = BackupSelection::switches(ChkBx8->isChecked(), ChkBx9->isChecked());
+    LabelBox->setEnabled(on.label);
+    Separators->buttons().first()->parentWidget()->setEnabled(on.separator);
+    DatePicker->setEnabled(on.date);
+}
+
+// The separator is fixed while the names written with it are listed.
+void BackupController::separatorChosen(int index)
+{
+    if (AfterList->count() > 0) {
+        Separators->button(m_separator)->setChecked(true);
+        return;
+    }
+    m_separator = index;
+}
+
+void BackupController::commitLabel(bool typed)
+{
+    const QString text
+        = typed ? m_labels.commitTyped(LabelBox->currentText()) : m_labels.commitOnLeave(LabelBox->currentText());
+    const QSignalBlocker quiet(LabelBox);
+    LabelBox->clear();
+    LabelBox->addItems(m_labels.entries);
+    LabelBox->setEditText(typed ? text : LabelBox->currentText().isEmpty() ? text : m_labels.entries.value(0));
+}
+
+bool BackupController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LabelBox || watched == LabelBox->lineEdit()) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                commitLabel(true);
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            commitLabel(true);
+        } else if (event->type() == QEvent::FocusOut && watched == LabelBox
+                   && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason
+                   && !LabelBox->currentText().isEmpty()) {
+            commitLabel(false);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void BackupController::maskTextChanged()
+{
+    const QString text = MaskText->toPlainText();
+    if (text.isEmpty())
+        return;
+    const bool onlySeparators
+        = std::all_of(text.begin(), text.end(), [](QChar c) { return c == u';' || c == u' ' || c == u'\n'; });
+    if (onlySeparators) {
+        m_window.prompt().information(kEnterMasks);
+        const QSignalBlocker quiet(MaskText);
+        MaskText->clear();
+    }
+}
+
+void BackupController::saveState()
+{
+    AppSettings& settings = m_window.settings();
+    settings.chkBx8 = ChkBx8->isChecked();
+    settings.chkBx9 = ChkBx9->isChecked();
+    settings.rGroup4 = m_separator;
+    settings.mskFlg = MaskSwitch->isChecked();
+    settings.window.treeViewWidth = FolderTree->width();
+    StoredLists& lists = m_window.storedLists();
+    lists.rankNames = m_labels.entries;
+    lists.masks = masks();
+}
