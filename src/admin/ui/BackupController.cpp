@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QTreeView>
@@ -93,6 +94,9 @@ void BackupController::buildUpperPane()
     afterColumn->addWidget(AfterList);
     row->addWidget(before);
     row->addWidget(after);
+    // The upper pane keeps room for the lists beside the tall tab below.
+    for (QListWidget* list : {BeforeList, AfterList})
+        list->setMinimumHeight(110);
 
     const auto removeSelected = [this] {
         delete BeforeList->currentItem();
@@ -182,6 +186,7 @@ QWidget* BackupController::buildCommands()
     MaskText = new QPlainTextEdit(box);
     MaskText->setObjectName(QStringLiteral("MaskText"));
     MaskText->setPlainText(m_window.storedLists().masks.join(u'\n'));
+    MaskText->setMaximumHeight(90);
     column->addWidget(MaskSwitch);
     column->addWidget(MaskText, 1);
 
@@ -334,10 +339,19 @@ void BackupController::buildTab()
     auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
     if (!layout)
         layout = new QVBoxLayout(page);
-    auto* row = new QHBoxLayout;
+    // In a scroll area: the tab may be lower than its controls, so that the
+    // upper pane's lists keep their room when the window is not tall.
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(buildCommands());
     row->addWidget(buildBrowser(), 1);
-    layout->insertLayout(0, row, 1);
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("BackupScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    layout->insertWidget(0, scroll, 1);
 }
 
 // ---------------------------------------------------------------- mode
