@@ -22,18 +22,22 @@
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -249,6 +253,7 @@ QWidget* BackupController::buildBrowser()
     QToolButton* choose = tool(QStringLiteral("フォルダーの参照"), QStringLiteral("参照"));
     QToolButton* treeSwitch = tool(QStringLiteral("フォルダー・ツリー表示"), QStringLiteral("ツリー"));
     QToolButton* up = tool(QStringLiteral("上の階層へ"), QStringLiteral("↑"));
+    m_up = up;
     const QStringList styles{QStringLiteral("アイコン表示"), QStringLiteral("小アイコン表示"),
                              QStringLiteral("一覧表示"), QStringLiteral("詳細表示")};
     for (int i = 0; i < styles.size(); ++i)
@@ -274,8 +279,16 @@ QWidget* BackupController::buildBrowser()
     FolderTree->setMinimumWidth(qMax(100, settings.window.treeViewWidth));
     FileList = new QListWidget(box);
     FileList->setObjectName(QStringLiteral("FileList"));
+    DetailList = new QTreeWidget(box);
+    DetailList->setObjectName(QStringLiteral("DetailList"));
+    DetailList->setRootIsDecorated(false);
+    DetailList->setHeaderLabels(
+        {QStringLiteral("名前"), QStringLiteral("サイズ"), QStringLiteral("種類"), QStringLiteral("更新日時")});
+    m_views = new QStackedWidget(box);
+    m_views->addWidget(FileList);
+    m_views->addWidget(DetailList);
     row->addWidget(FolderTree);
-    row->addWidget(FileList, 1);
+    row->addWidget(m_views, 1);
     column->addLayout(row, 1);
 
     // The root: the home folder when it can be used, else the desktop.
@@ -315,6 +328,7 @@ QWidget* BackupController::buildBrowser()
     connect(listOnOff, &QToolButton::clicked, this, [this, listOnOff] {
         if (FileList->count() > 0) {
             FileList->clear();
+            DetailList->clear();
             listOnOff->setToolTip(QStringLiteral("フォルダーを開きます"));
         } else {
             refreshFileList();
@@ -322,14 +336,18 @@ QWidget* BackupController::buildBrowser()
         }
         updateSelectionCommands();
     });
-    connect(FileList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        if (!FileSetS->isEnabled())
-            return;
-        FileSetSExecute();
-        m_window.setStatusText(2,
-                               m_window.statusText(2) + QStringLiteral(" ( ")
-                                   + QDir(currentFolder()).filePath(item->text()) + QStringLiteral(" )"));
+    connect(FileList, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { fileDoubleClicked(FileList->row(item)); });
+    connect(DetailList, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { fileDoubleClicked(DetailList->indexOfTopLevelItem(item)); });
+    // Both views name the same entries: the details view's choice is the list's.
+    connect(DetailList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            FileList->setCurrentRow(DetailList->indexOfTopLevelItem(item));
     });
+    DetailList->installEventFilter(this);
+    connect(FolderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &BackupController::rememberColumns);
     return box;
 }
 
@@ -402,6 +420,10 @@ void BackupController::browse(const QString& folder)
     const QModelIndex index = m_folders->index(PathBox->text());
     if (index.isValid())
         FolderTree->setCurrentIndex(index);
+    // Up goes no higher than the browser's root.
+    const QString root = QDir::cleanPath(m_folders->rootPath());
+    const QString here = QDir::cleanPath(PathBox->text());
+    m_up->setEnabled(here != root && here.startsWith(root + u'/'));
     refreshFileList();
 }
 
@@ -409,6 +431,8 @@ void BackupController::browse(const QString& folder)
 void BackupController::refreshFileList()
 {
     FileList->clear();
+    DetailList->clear();
+    const QLocale locale;
     QFileIconProvider icons;
     const QDir dir(currentFolder());
     const QFileInfoList entries
@@ -421,6 +445,12 @@ void BackupController::refreshFileList()
             continue;
         auto* item = new QListWidgetItem(icons.icon(entry), entry.fileName(), FileList);
         item->setData(Qt::UserRole, entry.isDir());
+        auto* detail = new QTreeWidgetItem(DetailList);
+        detail->setIcon(0, icons.icon(entry));
+        detail->setText(0, entry.fileName());
+        detail->setText(1, entry.isDir() ? QString() : locale.formattedDataSize(entry.size()));
+        detail->setText(2, icons.type(entry));
+        detail->setText(3, entry.lastModified().toString(QStringLiteral("yyyy/MM/dd H:mm")));
     }
     updateSelectionCommands();
 }
@@ -442,6 +472,41 @@ void BackupController::setViewStyle(int style)
         FileList->setIconSize(QSize(16, 16));
         break;
     }
+    const bool details = m_window.settings().viewStyleNum == 3;
+    m_views->setCurrentWidget(details ? static_cast<QWidget*>(DetailList) : FileList);
+    if (details)
+        restoreColumns();
+}
+
+// The details view's column widths, kept in "sListView" when the view has
+// at least three columns and no more than the settings hold.
+void BackupController::rememberColumns()
+{
+    FileBrowserColumns& columns = m_window.settings().fileBrowserColumns;
+    const int count = DetailList->columnCount();
+    if (m_window.settings().viewStyleNum != 3 || count < 3 || count > columns.heldWidthCount())
+        return;
+    for (int c = 0; c < count; ++c)
+        columns.widths[c] = DetailList->columnWidth(c);
+}
+
+void BackupController::restoreColumns()
+{
+    const FileBrowserColumns& columns = m_window.settings().fileBrowserColumns;
+    for (int c = 0; c < DetailList->columnCount() && c < columns.heldWidthCount(); ++c)
+        DetailList->setColumnWidth(c, columns.widths.value(c, FileBrowserColumns::DefaultWidth));
+}
+
+void BackupController::fileDoubleClicked(int row)
+{
+    QListWidgetItem* item = FileList->item(row);
+    if (!item || !FileSetS->isEnabled())
+        return;
+    FileList->setCurrentItem(item);
+    FileSetSExecute();
+    m_window.setStatusText(2,
+                           m_window.statusText(2) + QStringLiteral(" ( ") + QDir(currentFolder()).filePath(item->text())
+                               + QStringLiteral(" )"));
 }
 
 void BackupController::selectFile(const QString& name)
@@ -543,6 +608,7 @@ void BackupController::DoneExecute()
     BeforeList->clear();
     AfterList->clear();
     FileList->clear();
+    DetailList->clear();
     m_window.setStatusText(0, QString());
     m_window.setStatusText(2, QString());
 }
@@ -579,6 +645,8 @@ void BackupController::commitLabel(bool typed)
 
 bool BackupController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == DetailList && event->type() == QEvent::FocusOut)
+        rememberColumns();
     if (watched == LabelBox || watched == LabelBox->lineEdit()) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
@@ -619,6 +687,7 @@ void BackupController::saveState()
     settings.rGroup4 = m_separator;
     settings.mskFlg = MaskSwitch->isChecked();
     settings.window.treeViewWidth = FolderTree->width();
+    rememberColumns();
     StoredLists& lists = m_window.storedLists();
     lists.rankNames = m_labels.entries;
     lists.masks = masks();

@@ -18,6 +18,7 @@ class QPushButton;
 class QTreeView;
 class QFileSystemModel;
 class QStackedWidget;
+class QToolButton;
 class QTreeWidget;
 
 // "DBファイルのバックアップ": the backup mode. The upper pane shows the names
@@ -57,7 +58,8 @@ public:
     QPlainTextEdit* MaskText = nullptr;
     QLineEdit* BackupFolder = nullptr;
     QLineEdit* PathBox = nullptr;
-    QListWidget* FileList = nullptr;
+    QListWidget* FileList = nullptr;   // icons and list views
+    QTreeWidget* DetailList = nullptr; // the details view, the same entries in columns
     QTreeView* FolderTree = nullptr;
 
 protected:
@@ -73,6 +75,9 @@ private:
     void updateSelectionCommands();
     void refreshFileList();
     void setViewStyle(int style);
+    void rememberColumns();
+    void restoreColumns();
+    void fileDoubleClicked(int row);
     void commitLabel(bool typed);
     void maskTextChanged();
     void saveState();
@@ -83,6 +88,8 @@ private:
     ArchiveController& m_archive;
     QAction* m_action = nullptr;
     QFileSystemModel* m_folders = nullptr;
+    QStackedWidget* m_views = nullptr;
+    QToolButton* m_up = nullptr;
     PatternHistory m_labels;
     int m_separator = 0;
 };

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 // The backup mode in the main window, on files in a temporary folder.
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void runWithoutBackupFolderIsRefused();
     void separatorIsLockedWhileNamesAreListed();
     void maskAndSwitchRules();
+    void detailsViewKeepsItsColumns();
 
 private:
     QStringList listed(QListWidget* list) const { return captions(list); }
@@ -196,6 +199,37 @@ void TestBackupController::maskAndSwitchRules()
     QVERIFY(m_backup->DatePicker->isEnabled());
     QCOMPARE(m_backup->DatePicker->date(), QDate::currentDate());
     QVERIFY(!m_backup->LabelBox->isEnabled());
+}
+
+void TestBackupController::detailsViewKeepsItsColumns()
+{
+    m_window->actions()->DBBackup->trigger();
+    m_backup->browse(m_source);
+    QToolButton* details = nullptr;
+    for (QToolButton* b : m_window->findChildren<QToolButton*>()) {
+        if (b->toolTip() == QStringLiteral("詳細表示"))
+            details = b;
+    }
+    QVERIFY(details);
+    details->click();
+    QCOMPARE(m_window->settings().viewStyleNum, 3);
+    QVERIFY(m_backup->DetailList->isVisible());
+    QCOMPARE(m_backup->DetailList->topLevelItemCount(), m_backup->FileList->count());
+    // A choice in the details view is the one the commands take.
+    m_backup->DetailList->setCurrentItem(m_backup->DetailList->topLevelItem(1));
+    QCOMPARE(m_backup->FileList->currentItem()->text(), QStringLiteral("mail.fdb"));
+    m_backup->DetailList->setColumnWidth(0, 150);
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(m_backup->DetailList, &leave);
+    QCOMPARE(m_window->settings().fileBrowserColumns.widths.at(0), 150);
+    // Up: not above the browser's root.
+    QToolButton* up = nullptr;
+    for (QToolButton* b : m_window->findChildren<QToolButton*>()) {
+        if (b->toolTip() == QStringLiteral("上の階層へ"))
+            up = b;
+    }
+    QVERIFY(up);
+    QVERIFY(!QDir::cleanPath(m_source).startsWith(QDir::homePath() + u'/') || up->isEnabled());
 }
 
 QTEST_MAIN(TestBackupController)
