@@ -33,6 +33,7 @@ private Q_SLOTS:
     void folderHeldElsewhereBringsTheOldSettingsBack();
     void fileThatCannotBeOpened();
     void cancelReopens();
+    void oldStructureIsConvertedOnlyAfterYes();
     void servicesFile_data();
     void servicesFile();
     void servicesFileNotWritable();
@@ -168,6 +169,32 @@ void TestDatabaseSetup::cancelReopens()
              QStringList{QStringLiteral("ＤＢサーバーに接続できません。ＤＢサーバーが停止している可能性があります")});
     QVERIFY(!m_window->actions()->DBConnect->isEnabled());
     QFile::rename(m_first + QStringLiteral(".away"), m_first);
+}
+
+void TestDatabaseSetup::oldStructureIsConvertedOnlyAfterYes()
+{
+    // The archive reports the on-disk structure that is converted.
+    m_archive->database().setOdsProbe([] { return std::optional<TDm_Ldb::OdsVersion>(TDm_Ldb::OdsVersion{13, 0}); });
+    m_prompt.answers = {Prompt::Answer::No};
+    runDialog([this](TDBSetFrm& d) {
+        d.FileEdit->setText(m_second);
+        d.OkButton->click();
+    });
+    QCOMPARE(m_prompt.questions.size(), 1);
+    QVERIFY2(m_prompt.questions.first().startsWith(QStringLiteral("【データベース名】：\r\n")),
+             qPrintable(m_prompt.questions.first()));
+    QVERIFY(m_prompt.questions.first().endsWith(QStringLiteral("\r\nFirebird 5.0 バージョンに更新しますか?")));
+    QVERIFY(m_prompt.informations.isEmpty());
+    QVERIFY(m_archive->database().isOpen());
+    // Yes: the upgrade tool runs, then the archive opens again.
+    m_prompt.answers = {Prompt::Answer::Yes};
+    runDialog([this](TDBSetFrm& d) {
+        d.FileEdit->setText(m_first);
+        d.OkButton->click();
+    });
+    QCOMPARE(m_prompt.informations, QStringList{QStringLiteral("更新完了しました")});
+    QVERIFY(m_archive->database().isOpen());
+    QCOMPARE(m_archive->database().target().path, m_first);
 }
 
 void TestDatabaseSetup::servicesFile_data()
