@@ -130,6 +130,8 @@ QWidget* BackupController::buildCommands()
 {
     AppSettings& settings = m_window.settings();
     auto* box = new QGroupBox(QStringLiteral("【DB File Backup処理】"));
+    box->setObjectName(QStringLiteral("CommandPanel"));
+    box->installEventFilter(this);
     auto* column = new QVBoxLayout(box);
     auto* commands = new QHBoxLayout;
     FileSetA = button(QStringLiteral("一括選択"), "FileSetA", box);
@@ -314,6 +316,8 @@ QWidget* BackupController::buildBrowser()
     });
     connect(treeSwitch, &QToolButton::clicked, this, [this] {
         FolderTree->setVisible(!FolderTree->isVisible());
+        if (FolderTree->isVisible() && FolderTree->width() < 10)
+            FolderTree->resize(100, FolderTree->height());
         m_window.settings().window.treeViewSW = FolderTree->isVisible();
     });
     connect(up, &QToolButton::clicked, this, [this] {
@@ -647,7 +651,11 @@ bool BackupController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == DetailList && event->type() == QEvent::FocusOut)
         rememberColumns();
-    if (watched == LabelBox || watched == LabelBox->lineEdit()) {
+    // The masks are shown only on a panel tall enough for them (348 pixels at 96 dpi).
+    if (MaskText && event->type() == QEvent::Resize && watched->objectName() == QLatin1String("CommandPanel"))
+        MaskText->setVisible(static_cast<QWidget*>(watched)->height() >= int(348 * m_window.state.CFunc));
+    // Events come to the panel while it is still being built.
+    if (LabelBox && (watched == LabelBox || watched == LabelBox->lineEdit())) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
