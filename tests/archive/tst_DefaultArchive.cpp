@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 class TestDefaultArchive : public QObject
@@ -39,6 +40,10 @@ void TestDefaultArchive::firstUseMakesArchiveAndSettings()
     QCOMPARE(ini.readString(QStringLiteral("MailDB"), QStringLiteral("Server"), QStringLiteral("x")), QString());
     QCOMPARE(ini.readString(QStringLiteral("MailDB"), QStringLiteral("DBPath"), QString()), setup.archivePath);
     QCOMPARE(ini.readString(QStringLiteral("Condition"), QStringLiteral("ZOOM"), QString()), QStringLiteral("100"));
+    // A new user can decrypt OpenPGP mail at once: the installed gpg is set.
+    const QString gpg = QStandardPaths::findExecutable(QStringLiteral("gpg"));
+    if (!gpg.isEmpty())
+        QCOMPARE(ini.readString(QStringLiteral("Condition"), QStringLiteral("GPGPath"), QString()), gpg);
     QVERIFY(QFileInfo::exists(f.individual + QStringLiteral("/$RNK_Name.Txt")));
     // The initial folder is not changed.
     QCOMPARE(TestEnvironment::readFile(f.initial + QStringLiteral("/tallowin.ini")),
