@@ -65,6 +65,9 @@ BackupController::BackupController(MainFrame& window, ArchiveController& archive
     m_action->setCheckable(true);
     m_action->setToolTip(QStringLiteral("DBFile Backup"));
     connect(m_action, &QAction::triggered, this, &BackupController::DBBackupExecute);
+    // Other commands leave backup mode too (DB接続, DB検索): the action follows.
+    connect(&window, &MainFrame::upperPaneModeChanged, this,
+            [this](MainFrame::UpperPaneMode mode) { m_action->setChecked(mode == MainFrame::UpperPaneMode::Backup); });
     const StoredLists& lists = window.storedLists();
     m_labels = BackupSelection::labelHistory(
         lists.rankNames, QFileInfo::exists(QDir(window.state.MyAppDataPath).filePath(ListFileNames::RankNames)));

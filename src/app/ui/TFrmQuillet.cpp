@@ -527,6 +527,7 @@ void TFrmQuillet::setUpperPaneMode(UpperPaneMode mode)
     Panel1->setCurrentIndex(int(mode));
     TabArea->setTabVisible(DBFilePage, mode == UpperPaneMode::Backup);
     TabArea->setTabVisible(MailSendPage, mode == UpperPaneMode::Sender);
+    Q_EMIT upperPaneModeChanged(mode);
 }
 
 void TFrmQuillet::setStatusText(int panel, const QString& text)

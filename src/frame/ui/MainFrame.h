@@ -136,6 +136,8 @@ Q_SIGNALS:
     void parametersEdited();
     // A double click on the tab of that page.
     void pageTabDoubleClicked(QWidget* page);
+    // The upper pane switched between messages, backup and sender.
+    void upperPaneModeChanged(MainFrame::UpperPaneMode mode);
 
 private:
     Panes m_panes;

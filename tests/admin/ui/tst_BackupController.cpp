@@ -102,6 +102,11 @@ void TestBackupController::entersBackupModeAndClosesTheList()
     QVERIFY(!a->DBBackup->isChecked());
     QCOMPARE(m_window->upperPaneMode(), MainFrame::UpperPaneMode::Normal);
     QVERIFY(!m_window->isPageVisible(MainFrame::DBFilePage));
+    // "DB接続" leaves backup mode as well, and the command shows it.
+    a->DBBackup->trigger();
+    a->DBConnect->trigger();
+    QCOMPARE(m_window->upperPaneMode(), MainFrame::UpperPaneMode::Normal);
+    QVERIFY(!a->DBBackup->isChecked());
 }
 
 void TestBackupController::selectsTwoFilesAndRunsWithLabelAndDate()
