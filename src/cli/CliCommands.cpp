@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "cli/ArchiveCommands.h"
+#include "cli/SenderCommands.h"
 
 #include "base/AppInfo.h"
 #include "reading/MessageSummary.h"
@@ -197,6 +198,8 @@ const std::map<QString, CommandEntry>& commands()
                          "(tallowin-cli "
                          "archive for details)"),
           runArchiveCommand}},
+        {QStringLiteral("sender"),
+         {QStringLiteral("sender build ENTRY [--settings-dir DIR] [--attach FILE]..."), runSenderCommand}},
     };
     return table;
 }
@@ -231,7 +234,7 @@ int runCli(const QStringList& arguments, CliStreams streams)
     }
     // -h / --help after a command prints its usage (archive has its own per verb).
     const QStringList rest = arguments.mid(1);
-    if (name != QLatin1String("archive")
+    if (name != QLatin1String("archive") && name != QLatin1String("sender")
         && (rest.contains(QStringLiteral("-h")) || rest.contains(QStringLiteral("--help")))) {
         streams.out << "usage: tallowin-cli " << it->second.usage << '\n';
         return 0;

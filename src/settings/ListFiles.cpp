@@ -29,12 +29,12 @@ QStringList loadDetectingBom(const QString& path, bool* unreadable)
     return splitTextLines(text);
 }
 
-bool saveUtf8(const QString& path, const QStringList& lines)
+bool saveUtf8(const QString& path, const QStringList& lines, const QByteArray& lineEnd)
 {
     QByteArray bytes("\xEF\xBB\xBF");
     for (const QString& line : lines) {
         bytes += line.toUtf8();
-        bytes += '\n';
+        bytes += lineEnd;
     }
     return saveBytes(path, bytes);
 }

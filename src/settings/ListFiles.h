@@ -27,7 +27,8 @@ namespace ListFiles {
 QStringList loadUtf8(const QString& path, bool* unreadable = nullptr);
 // Honours a byte-order mark (UTF-8, UTF-16, UTF-32); without one the text is UTF-8.
 QStringList loadDetectingBom(const QString& path, bool* unreadable = nullptr);
-bool saveUtf8(const QString& path, const QStringList& lines);
+// lineEnd follows every line, the last included.
+bool saveUtf8(const QString& path, const QStringList& lines, const QByteArray& lineEnd = "\n");
 
 QByteArray loadBytes(const QString& path, bool* unreadable = nullptr);
 bool saveBytes(const QString& path, const QByteArray& bytes);

@@ -34,7 +34,7 @@ void StoredLists::save(const QString& appDataFolder) const
     if (writable(ListFileNames::MaskList))
         ListFiles::saveUtf8(dir.filePath(ListFileNames::MaskList), masks);
     if (writable(ListFileNames::MailAddressList))
-        ListFiles::saveUtf8(dir.filePath(ListFileNames::MailAddressList), recipients);
+        ListFiles::saveUtf8(dir.filePath(ListFileNames::MailAddressList), recipients, "\r\n");
     if (writable(ListFileNames::MailBody))
         ListFiles::saveBytes(dir.filePath(ListFileNames::MailBody), mailBodyRtf);
 }

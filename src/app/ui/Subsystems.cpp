@@ -16,6 +16,7 @@
 #include "reading/pgp/ui/PgpController.h"
 #include "reading/tnef/ui/TnefController.h"
 #include "reading/ui/ReadingController.h"
+#include "sender/ui/SenderController.h"
 
 #include <QAction>
 
@@ -36,6 +37,7 @@ void attachSubsystems(TFrmQuillet& window)
     new SearchController(window, archive->database(), *list);
     new DatabaseSetupController(window, *archive);
     new BackupController(window, *archive);
+    new SenderController(window, *archive);
     new ExportDeletionController(window, archive->database(), *list, *reading);
     auto* registration = new RegistrationController(window, archive->database(), *reading, list);
     auto* import = new MailboxImportController(window, archive->database());

@@ -546,6 +546,11 @@ int TFrmQuillet::statusPanelWidth(int panel) const
     return panel >= 0 && panel < 3 ? m_statusPanels[panel]->width() : 0;
 }
 
+QColor TFrmQuillet::fontBarColor() const
+{
+    return ColorBox->currentData().value<QColor>();
+}
+
 void TFrmQuillet::fontBarChanged()
 {
     if (state.FUpdating)
@@ -558,20 +563,21 @@ void TFrmQuillet::fontBarChanged()
         format.setFontPointSize(size);
     const QColor color = ColorBox->currentData().value<QColor>();
     format.setForeground(color);
-    QTextCursor cursor = Editor->textCursor();
+    QTextEdit* editor = activeEditor();
+    QTextCursor cursor = editor->textCursor();
     if (cursor.hasSelection()) {
         cursor.mergeCharFormat(format);
     } else {
-        QFont font = Editor->font();
+        QFont font = editor->font();
         font.setFamily(FontNameBox->currentFont().family());
         if (ok && size > 0)
             font.setPointSize(size);
-        Editor->setFont(font);
-        QPalette palette = Editor->palette();
+        editor->setFont(font);
+        QPalette palette = editor->palette();
         palette.setColor(QPalette::Text, color);
-        Editor->setPalette(palette);
+        editor->setPalette(palette);
     }
-    Editor->setFocus();
+    editor->setFocus();
 }
 
 // ---------------------------------------------------------------- commands

@@ -66,6 +66,7 @@ public:
     UpperPaneMode upperPaneMode() const override { return m_paneMode; }
     void setStatusText(int panel, const QString& text) override;
     QString statusText(int panel) const override;
+    QColor fontBarColor() const override;
     int statusPanelWidth(int panel) const;
     void setDatabaseCaption(const QString& caption) override;
     void parametersChanged() override;

@@ -2,6 +2,7 @@
 
 #include "base/QuilletState.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <QPoint>
 
@@ -53,6 +54,16 @@ public:
     virtual const SettingsFolders& folders() const = 0;
     virtual QString programFile() const = 0;
     virtual QString programFolderPath() const = 0;
+
+    // The editor the font bar and the print command act on: the sender's
+    // body editor in sender mode, else the message text pane.
+    QTextEdit* activeEditor() const
+    {
+        return m_senderEditor && upperPaneMode() == UpperPaneMode::Sender ? m_senderEditor : m_panes.text;
+    }
+    void setSenderEditor(QTextEdit* editor) { m_senderEditor = editor; }
+    // The colour chosen on the font bar.
+    virtual QColor fontBarColor() const = 0;
 
     // The message view: the panes a display fills.
     QTextEdit* textPane() const { return m_panes.text; }        // Editor: the read-only message text
@@ -141,4 +152,5 @@ Q_SIGNALS:
 
 private:
     Panes m_panes;
+    QTextEdit* m_senderEditor = nullptr;
 };

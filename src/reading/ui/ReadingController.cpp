@@ -357,7 +357,7 @@ void ReadingController::EditorPrintExecute()
     printer.setDocName(QStringLiteral("印刷Title"));
     QPrintDialog dialog(&printer, &m_window);
     if (dialog.exec() == QDialog::Accepted)
-        m_window.textPane()->document()->print(&printer);
+        m_window.activeEditor()->document()->print(&printer);
 }
 
 // ---------------------------------------------------------------- attachments

@@ -1,0 +1,81 @@
+#include "sender/Personalization.h"
+
+#include <QHash>
+
+const QStringList& honorifics()
+{
+    static const QStringList list{QStringLiteral("様"),   QStringLiteral("さま"), QStringLiteral("さん"),
+                                  QStringLiteral("殿"),   QStringLiteral("どの"), QStringLiteral("君"),
+                                  QStringLiteral("くん"), QStringLiteral("ちゃん"), QStringLiteral("先生")};
+    return list;
+}
+
+namespace {
+
+bool blank(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+bool holdsHonorific(const QString& text)
+{
+    for (const QString& h : honorifics())
+        if (text.contains(h, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<QString> PersonalizeBody(const QString& body, const QString& displayName, const QString& address,
+                                       const QString& senderName, const QString& ownAddress)
+{
+    if (blank(body))
+        return std::nullopt;
+    QString b = body;
+    const qsizetype at = b.indexOf(Placeholders::ToName, 0, Qt::CaseSensitive);
+    const QString window = b.mid(at < 0 ? 0 : at, 20);
+    QString name = displayName;
+    if (name.isEmpty()) {
+        name = address;
+    } else if (holdsHonorific(name) && holdsHonorific(window)) {
+        for (const QString& h : honorifics()) {
+            if (window.contains(h, Qt::CaseInsensitive)) {
+                b.remove(b.indexOf(h, 0, Qt::CaseInsensitive), h.size());
+                break;
+            }
+        }
+    }
+    b.replace(Placeholders::ToName, name, Qt::CaseInsensitive);
+    b.replace(Placeholders::FrmName, senderName, Qt::CaseInsensitive);
+    b.replace(Placeholders::FrmAddress, ownAddress, Qt::CaseInsensitive);
+    return b;
+}
+
+QString NormalizeJisText(const QString& text)
+{
+    static const QHash<char32_t, char32_t> map{
+        {0x2014, 0x2015}, {0x203E, 0xFFE3}, {0x2225, 0x2016}, {0xFF0D, 0x2212}, {0xFF5E, 0x301C},
+        {0xFFE0, 0x00A2}, {0xFFE1, 0x00A3}, {0xFFE2, 0x00AC}, {0x525D, 0x5265}, {0x5861, 0x586B},
+        {0x9830, 0x982C}, {0x20B9F, 0x53F1}};
+    QString out;
+    out.reserve(text.size());
+    // By code point, so that 𠮟 (a surrogate pair) is one character; a lone
+    // surrogate passes as it is.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t cp = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            cp = QChar::surrogateToUcs4(text.at(i), text.at(++i));
+        const char32_t mapped = map.value(cp, cp);
+        if (QChar::requiresSurrogates(mapped)) {
+            out += QChar(QChar::highSurrogate(mapped));
+            out += QChar(QChar::lowSurrogate(mapped));
+        } else {
+            out += QChar(char16_t(mapped));
+        }
+    }
+    return out;
+}

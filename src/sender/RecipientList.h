@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The rules of the bulk sender's recipient list that do not depend on the
+// check list showing it.
+namespace RecipientList {
+
+inline const QString NotUtf8 = QStringLiteral("utf-8文字コードセットで保存してください");
+inline const QString OwnAddressKept = QStringLiteral("My MailAddressは削除できません");
+
+// "追加": the typed text without leading and trailing characters up to
+// U+0020; nothing when that is empty, one full-width space, or already an
+// entry (compared exactly, letter case included).
+std::optional<QString> textToAdd(const QString& typed, const QStringList& entries);
+
+// A list file: UTF-8 (a leading byte-order mark skipped), one entry per
+// line. nullopt when the file cannot be read or is not valid UTF-8.
+std::optional<QStringList> load(const QString& path);
+// UTF-8 with a byte-order mark, CR LF after every line, the last included.
+QByteArray toFileBytes(const QStringList& entries);
+bool save(const QString& path, const QStringList& entries);
+
+} // namespace RecipientList

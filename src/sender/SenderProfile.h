@@ -1,0 +1,25 @@
+#pragma once
+
+#include "sender/BulkMessage.h"
+#include "settings/AppSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+// What a bulk send uses besides the recipient: the identity, subject and
+// charset choice of the configuration, and the body's plain text. The
+// window fills it from its controls; the command line reads it from a
+// settings folder.
+struct SenderProfile
+{
+    ConnectionSettings connection;
+    QString body;
+
+    // The configuration file and $MailBody.rtf of a settings folder, as the
+    // window reads them at start-up.
+    static SenderProfile load(const QString& appDataFolder, const QString& programFile);
+
+    // One recipient entry's message input: the entry and the own address
+    // taken apart by ParseRecipient, attachments from their paths.
+    BulkMessageInput inputFor(const QString& entry, const QStringList& attachmentPaths = {}) const;
+};
