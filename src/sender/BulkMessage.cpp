@@ -95,14 +95,20 @@ BuiltMessage build(const BulkMessageInput& input)
     head += "Message-ID: " + messageId(input.ownAddress) + "\r\n";
     head += "MIME-Version: 1.0\r\n";
 
-    const QByteArray text = base64Lines(MailCharsets::encode(body, charset).value_or(QByteArray()));
+    const std::optional<QByteArray> encodedBody = MailCharsets::encode(body, charset);
+    if (!encodedBody) {
+        // Only a broken character (half of a surrogate pair) gets here.
+        built.error = BodyNotEncodable;
+        return built;
+    }
+    const QByteArray text = base64Lines(*encodedBody);
     if (attachments.isEmpty()) {
         built.bytes = head + textPartHeaders(charset) + "\r\n" + text;
         built.ok = true;
         return built;
     }
     const QByteArray boundary = "----=_Part_Tallowin_" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
-    QByteArray out = head + "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n"
+    QByteArray out = head + "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n\r\n"
         + "This is a multi-part message in MIME format.\r\n\r\n";
     out += "--" + boundary + "\r\n" + textPartHeaders(charset) + "\r\n" + text;
     for (const auto& a : attachments) {

@@ -41,6 +41,7 @@ struct BuiltMessage
 namespace BulkMessage {
 
 inline const QString NoBody = QStringLiteral("メッセージ本文がありません");
+inline const QString BodyNotEncodable = QStringLiteral("メッセージ本文に送信できない文字があります");
 // Said when a message asked for in ISO-2022-JP goes out in UTF-8.
 inline const QString SentInUtf8 = QStringLiteral("ISO-2022-JPにない文字が含まれるため、UTF-8で送信します");
 

@@ -26,6 +26,52 @@ QStringList codePoints(const QString& text)
     return out;
 }
 
+// One character in the charset: the escape sequence that selects its
+// character set (empty for ASCII) and its bytes.
+struct Piece
+{
+    QByteArray escape;
+    QByteArray bytes;
+};
+
+// The characters of the text, each encoded once, so that a run of them is
+// put together without converting it again.
+QList<Piece> pieces(const QString& text, MailCharset charset)
+{
+    QList<Piece> out;
+    for (const QString& point : codePoints(text)) {
+        const QByteArray alone = MailCharsets::encode(point, charset).value_or(QByteArray("?"));
+        if (charset == MailCharset::Utf8 || !alone.startsWith('\x1B')) {
+            out.append({QByteArray(), alone});
+            continue;
+        }
+        // ESC x y <bytes> ESC ( B
+        const QByteArray escape = alone.left(3);
+        const QByteArray bytes = alone.mid(3, alone.size() - 6);
+        out.append({escape == "\x1B(B" ? QByteArray() : escape, bytes});
+    }
+    return out;
+}
+
+// The bytes of characters [from, to): ISO-2022-JP switches character sets
+// only where they change and returns to ASCII at the end.
+QByteArray compose(const QList<Piece>& all, qsizetype from, qsizetype to)
+{
+    QByteArray out;
+    QByteArray current;
+    for (qsizetype i = from; i < to; ++i) {
+        const Piece& p = all.at(i);
+        if (p.escape != current) {
+            out += p.escape.isEmpty() ? QByteArray("\x1B(B") : p.escape;
+            current = p.escape;
+        }
+        out += p.bytes;
+    }
+    if (!current.isEmpty())
+        out += "\x1B(B";
+    return out;
+}
+
 QByteArray word(const QByteArray& prefix, const QByteArray& bytes)
 {
     return prefix + bytes.toBase64() + "?=";
@@ -87,25 +133,46 @@ bool isPrintableAscii(const QString& text)
 QList<QByteArray> encodedWords(const QString& text, MailCharset charset, int maxFirst)
 {
     const QByteArray prefix = prefixOf(charset);
-    const QStringList points = codePoints(text);
-    QList<QByteArray> words;
-    QString chunk;
-    QByteArray chunkBytes;
-    const auto limit = [&] { return words.isEmpty() ? maxFirst : 75; };
-    for (const QString& point : points) {
-        const QString candidate = chunk + point;
-        const QByteArray bytes = MailCharsets::encode(candidate, charset).value_or(QByteArray());
-        if (!chunk.isEmpty() && word(prefix, bytes).size() > limit()) {
-            words << word(prefix, chunkBytes);
-            chunk = point;
-            chunkBytes = MailCharsets::encode(chunk, charset).value_or(QByteArray());
-        } else {
-            chunk = candidate;
-            chunkBytes = bytes;
+    const QList<Piece> all = pieces(text, charset);
+    const qsizetype n = all.size();
+    const auto bytesOf = [&](qsizetype from, qsizetype to) { return compose(all, from, to); };
+    const auto fits = [&](qsizetype from, qsizetype to) {
+        return word(prefix, bytesOf(from, to)).size() <= (from == 0 ? maxFirst : 75);
+    };
+    // A word that another follows should end without Base64 padding: GMime
+    // 3.2 decodes adjacent words as one Base64 stream and stops at the
+    // padding. splittable[i]: the text from i on can be cut into words that
+    // fit, each but the last a multiple of three bytes long.
+    QList<bool> splittable(n + 1, false);
+    splittable[n] = true;
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        for (qsizetype j = i + 1; j <= n && (j == i + 1 || fits(i, j)); ++j) {
+            if (j == n ? fits(i, j) : (bytesOf(i, j).size() % 3 == 0 && splittable[j])) {
+                splittable[i] = true;
+                break;
+            }
         }
     }
-    if (!chunk.isEmpty())
-        words << word(prefix, chunkBytes);
+    QList<QByteArray> words;
+    qsizetype start = 0;
+    while (start < n) {
+        // The longest word that fits (at least one character); among those,
+        // where the rest can still be cut without padding, the longest such.
+        qsizetype longest = start + 1;
+        while (longest < n && fits(start, longest + 1))
+            ++longest;
+        qsizetype end = longest;
+        if (splittable[start] && !(end == n)) {
+            for (qsizetype j = longest; j > start; --j) {
+                if (j == n || (bytesOf(start, j).size() % 3 == 0 && splittable[j])) {
+                    end = j;
+                    break;
+                }
+            }
+        }
+        words << word(prefix, bytesOf(start, end));
+        start = end;
+    }
     return words;
 }
 

@@ -67,8 +67,10 @@ QString NormalizeJisText(const QString& text)
     // surrogate passes as it is.
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t cp = text.at(i).unicode();
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            cp = QChar::surrogateToUcs4(text.at(i), text.at(++i));
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
         const char32_t mapped = map.value(cp, cp);
         if (QChar::requiresSurrogates(mapped)) {
             out += QChar(QChar::highSurrogate(mapped));
