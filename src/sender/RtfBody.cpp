@@ -164,6 +164,8 @@ public:
         }
         flushBytes();
         flushText();
+        for (; m_pendingParagraphs > 1; --m_pendingParagraphs)
+            m_sink.paragraph();
     }
 
 private:
@@ -270,7 +272,7 @@ private:
             m_skip = s.uc;
         } else if (word == "par" || word == "sect") {
             flushText();
-            m_sink.paragraph();
+            ++m_pendingParagraphs;
         } else if (word == "line") {
             unicodeChar(0x2028);
         } else if (word == "tab") {
@@ -435,6 +437,10 @@ private:
 
     void appendText(const QString& text)
     {
+        // A paragraph mark ends a paragraph: the next one begins only when
+        // text follows, so the mark after the last paragraph adds nothing.
+        for (; m_pendingParagraphs > 0; --m_pendingParagraphs)
+            m_sink.paragraph();
         const QTextCharFormat format = currentFormat();
         if (!m_run.isEmpty() && format != m_runFormat)
             flushText();
@@ -455,6 +461,7 @@ private:
     qsizetype m_pos = 0;
     QList<GroupState> m_states;
     int m_overflow = 0;
+    int m_pendingParagraphs = 0;
     int m_skip = 0;
     int m_codePage = 1252;
     int m_defaultFont = 0;

@@ -7,6 +7,7 @@
 #include "platform/Shell.h"
 #include "sender/Personalization.h"
 #include "sender/RtfBody.h"
+#include "sender/SenderFiles.h"
 #include "sender/ui/SenderTexts.h"
 #include "settings/AppSettings.h"
 #include "settings/ListFiles.h"
@@ -173,10 +174,7 @@ void CompositionPanel::setSenderHeaderHeight()
 
 QString CompositionPanel::startFolder() const
 {
-    const QString stored = m_window.settings().ldPath;
-    if (!stored.isEmpty() && QFileInfo(stored).isDir())
-        return stored;
-    return m_window.state.MyAppDataPath + u'/';
+    return SenderFiles::dialogFolder(m_window.settings().ldPath, m_window.state.MyAppDataPath);
 }
 
 void CompositionPanel::LoadExecute()
@@ -197,8 +195,7 @@ void CompositionPanel::SaveExecute()
     QString file = m_window.prompt().saveFileName(startFolder(), SenderTexts::BodyFilter);
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".rtf");
+    file = SenderFiles::withDefaultExtension(file, QStringLiteral("rtf"));
     m_window.settings().ldPath = QFileInfo(file).absolutePath();
     ListFiles::saveBytes(file, bodyRtf());
 }

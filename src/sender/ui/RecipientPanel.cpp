@@ -5,6 +5,7 @@
 #include "frame/ui/MainFrame.h"
 #include "platform/Shell.h"
 #include "sender/RecipientList.h"
+#include "sender/SenderFiles.h"
 #include "sender/SenderLayout.h"
 #include "sender/ui/SenderTexts.h"
 #include "settings/AppSettings.h"
@@ -248,10 +249,7 @@ void RecipientPanel::ClearExecute()
 
 QString RecipientPanel::startFolder() const
 {
-    const QString stored = m_window.settings().ldPath;
-    if (!stored.isEmpty() && QFileInfo(stored).isDir())
-        return stored;
-    return m_window.state.MyAppDataPath + u'/';
+    return SenderFiles::dialogFolder(m_window.settings().ldPath, m_window.state.MyAppDataPath);
 }
 
 void RecipientPanel::rememberFolder(const QString& file)
@@ -279,8 +277,7 @@ void RecipientPanel::SaveExecute()
     QString file = m_window.prompt().saveFileName(startFolder(), SenderTexts::ListFilter);
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".txt");
+    file = SenderFiles::withDefaultExtension(file, QStringLiteral("txt"));
     rememberFolder(file);
     RecipientList::save(file, entries());
 }

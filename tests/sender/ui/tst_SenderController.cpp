@@ -1,0 +1,472 @@
+#include "admin/ui/BackupController.h"
+#include "app/ui/TFrmQuillet.h"
+#include "archive/FirebirdClient.h"
+#include "archive/TDm_Ldb.h"
+#include "archive/ui/ArchiveController.h"
+#include "archive/ui/ArchiveListController.h"
+#include "frame/ui/MainActions.h"
+#include "reading/ui/ReadingController.h"
+#include "sender/ui/CompositionPanel.h"
+#include "sender/ui/RecipientPanel.h"
+#include "sender/ui/SenderAttachmentPanel.h"
+#include "sender/ui/SenderController.h"
+#include "settings/AppSettings.h"
+#include "support/GuiTest.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+// The desktop's editor, played by the test: it rewrites the file it is given.
+class EditingShell final : public Shell
+{
+public:
+    QByteArray replacement;
+    QStringList opened;
+    bool canStart = true;
+    bool openAndWait(const QString& path) override
+    {
+        opened << path;
+        if (!canStart)
+            return false;
+        TestEnvironment::writeFile(path, replacement);
+        return true;
+    }
+};
+
+QStringList ticked(const RecipientPanel* p)
+{
+    return p->tickedEntries();
+}
+
+} // namespace
+
+// The sender mode in the main window: the recipient list, the composition
+// and the attachments, kept across the mode and stored at close.
+class TestSenderController : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { useProcessWideFirebirdLockFolder(); }
+    void init();
+    void cleanup();
+    void entersAndLeavesTheMode();
+    void addsTicksAndMovesRecipients();
+    void ownAddressIsProtected();
+    void loadsSavesAndEditsTheList();
+    void composesBodyAndAttachments();
+    void fontBarActsOnTheBodyInSenderMode();
+    void buttonsHideAsTheRowNarrows();
+    void everythingIsKeptAndStored();
+    void ticksMatchEntriesByPosition_data();
+    void ticksMatchEntriesByPosition();
+
+private:
+    void openWindow();
+    RecipientPanel* recipients() const { return m_sender->recipients; }
+    void add(const QString& text)
+    {
+        recipients()->EntryField->setText(text);
+        recipients()->AddButton->click();
+    }
+
+    std::unique_ptr<TestEnvironment> m_env;
+    RecordingPrompt m_prompt;
+    std::unique_ptr<TFrmQuillet> m_window;
+    ArchiveController* m_archive = nullptr;
+    SenderController* m_sender = nullptr;
+    EditingShell* m_shell = nullptr;
+};
+
+void TestSenderController::init()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_prompt = RecordingPrompt();
+    const QString db = m_env->root() + QStringLiteral("/db/archive.fdb");
+    QDir().mkpath(QFileInfo(db).absolutePath());
+    QCOMPARE(createArchive(ArchiveTarget{QString(), db}), QString());
+    TestEnvironment::writeFile(m_env->folders().individual + QStringLiteral("/tallowin.ini"),
+                               QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(db).toUtf8());
+    openWindow();
+}
+
+void TestSenderController::openWindow()
+{
+    m_window = makeTestWindow(*m_env, m_prompt);
+    auto* reading = new ReadingController(*m_window, std::make_unique<RecordingShell>());
+    m_archive = new ArchiveController(*m_window);
+    auto* list = new ArchiveListController(*m_window, m_archive->database(), *reading);
+    m_archive->closeList = [list] { list->closeList(); };
+    new BackupController(*m_window, *m_archive);
+    m_sender = new SenderController(*m_window, *m_archive);
+    auto shell = std::make_unique<EditingShell>();
+    m_shell = shell.get();
+    m_sender->setShell(std::move(shell));
+    m_archive->connectAtStartup();
+    m_window->resize(1000, 700);
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestSenderController::cleanup()
+{
+    m_window->close();
+    m_window.reset();
+    m_env.reset();
+}
+
+void TestSenderController::entersAndLeavesTheMode()
+{
+    MainActions* a = m_window->actions();
+    m_window->setStatusText(0, QStringLiteral("x"));
+    m_window->setStatusText(2, QStringLiteral("y"));
+    a->DBConnect->trigger();
+    QVERIFY(m_archive->database().isListOpen());
+    a->MLSender->trigger();
+    QVERIFY(a->MLSender->isChecked());
+    QCOMPARE(a->MLSender->toolTip(), QStringLiteral("Mail Sender"));
+    QCOMPARE(m_window->upperPaneMode(), MainFrame::UpperPaneMode::Sender);
+    QVERIFY(m_window->isPageVisible(MainFrame::MailSendPage));
+    QCOMPARE(m_window->currentPage(), int(MainFrame::MailSendPage));
+    QVERIFY(!m_archive->database().isListOpen());
+    QVERIFY(!m_window->textPane()->isVisible());
+    QCOMPARE(m_window->statusText(0), QString());
+    QCOMPARE(m_window->statusText(2), QString());
+    // Drops go to the attachments, not to the message display.
+    QVERIFY(!m_window->dropTarget()->acceptDrops());
+    QVERIFY(m_sender->attachments->acceptDrops());
+    QVERIFY(recipients()->isVisible());
+
+    // Backup mode takes the upper pane: the sender's command follows.
+    a->DBBackup->trigger();
+    QVERIFY(!a->MLSender->isChecked());
+    QVERIFY(a->DBBackup->isChecked());
+    QVERIFY(!m_window->isPageVisible(MainFrame::MailSendPage));
+    QVERIFY(m_window->dropTarget()->acceptDrops());
+    QVERIFY(!m_sender->attachments->acceptDrops());
+    a->MLSender->trigger();
+    QVERIFY(!a->DBBackup->isChecked());
+    QCOMPARE(m_window->upperPaneMode(), MainFrame::UpperPaneMode::Sender);
+
+    a->MLSender->trigger();
+    QVERIFY(!a->MLSender->isChecked());
+    QCOMPARE(m_window->upperPaneMode(), MainFrame::UpperPaneMode::Normal);
+    QVERIFY(!m_window->isPageVisible(MainFrame::MailSendPage));
+    QVERIFY(m_window->textPane()->isVisible());
+    QVERIFY(m_window->dropTarget()->acceptDrops());
+}
+
+void TestSenderController::addsTicksAndMovesRecipients()
+{
+    m_window->actions()->MLSender->trigger();
+    RecipientPanel* p = recipients();
+    QVERIFY(!p->AddButton->isEnabled());
+    add(QStringLiteral("  a@example.com  "));
+    QVERIFY(p->AddButton->isEnabled());
+    add(QStringLiteral("a@example.com"));  // the same text again
+    add(QStringLiteral("A@example.com"));  // another case is another entry
+    add(QStringLiteral("\u3000"));         // one full-width blank: nothing
+    add(QStringLiteral("\u3000\u3000"));   // two: an entry
+    QCOMPARE(p->entries(), (QStringList{"a@example.com", "A@example.com", "\u3000\u3000"}));
+    QCOMPARE(p->EntryField->text(), QStringLiteral("\u3000\u3000")); // the field keeps its text
+    QCOMPARE(ticked(p), QStringList());
+
+    p->SelectAllButton->click();
+    QCOMPARE(ticked(p).size(), 3);
+    QCOMPARE(p->SelectAllButton->text(), QStringLiteral("全解除"));
+    p->SelectAllButton->click();
+    QCOMPARE(ticked(p), QStringList());
+    QCOMPARE(p->SelectAllButton->text(), QStringLiteral("全選択"));
+
+    // "Down" without a selection moves the first entry to the second place,
+    // its tick with it.
+    p->List->item(0)->setCheckState(Qt::Checked);
+    p->List->setCurrentRow(-1);
+    p->DownButton->click();
+    QCOMPARE(p->entries(), (QStringList{"A@example.com", "a@example.com", "\u3000\u3000"}));
+    QCOMPARE(ticked(p), QStringList{"a@example.com"});
+    QCOMPARE(p->List->currentRow(), 1);
+    QVERIFY(p->UpButton->isEnabled());
+    QVERIFY(p->DownButton->isEnabled()); // the old index 0 was below count - 2
+    p->DownButton->click();
+    QCOMPARE(p->List->currentRow(), 2);
+    QVERIFY(!p->DownButton->isEnabled()); // the old index 1 was not
+    p->UpButton->click();
+    p->UpButton->click();
+    QCOMPARE(p->entries().first(), QStringLiteral("a@example.com"));
+    QVERIFY(!p->UpButton->isEnabled());
+
+    // Clicking an entry copies it into the field and sets Up and Down.
+    const QRect last = p->List->visualItemRect(p->List->item(2));
+    QTest::mouseClick(p->List->viewport(), Qt::LeftButton, {}, last.center());
+    QCOMPARE(p->EntryField->text(), QStringLiteral("\u3000\u3000"));
+    QVERIFY(p->UpButton->isEnabled());
+    QVERIFY(!p->DownButton->isEnabled());
+    QVERIFY(p->DelButton->isEnabled()); // focus entered the list
+    // An emptied field clears the selection.
+    p->EntryField->clear();
+    QCOMPARE(p->List->selectedItems().size(), 0);
+}
+
+void TestSenderController::ownAddressIsProtected()
+{
+    m_window->actions()->MLSender->trigger();
+    RecipientPanel* p = recipients();
+    m_sender->composition->OwnAddressField->setText(QStringLiteral("me@example.jp"));
+    add(QStringLiteral("me@example.jp"));
+    add(QStringLiteral("b@example.com"));
+    QVERIFY(!p->DelButton->isEnabled()); // until the list has had the focus
+    QTest::mouseClick(p->List->viewport(), Qt::LeftButton, {}, p->List->visualItemRect(p->List->item(1)).center());
+    QVERIFY(p->DelButton->isEnabled());
+    p->List->setCurrentRow(-1);
+    p->DelButton->click(); // no selection: the first entry, the own address
+    QCOMPARE(m_prompt.informations, QStringList{QStringLiteral("My MailAddressは削除できません")});
+    QCOMPARE(p->entries().size(), 2);
+    p->List->setCurrentRow(1);
+    p->DelButton->click();
+    QCOMPARE(p->entries(), QStringList{QStringLiteral("me@example.jp")});
+    QVERIFY(p->DelButton->isEnabled());
+
+    add(QStringLiteral("c@example.com"));
+    m_prompt.answers = {Prompt::Answer::No};
+    p->ClearButton->click();
+    QCOMPARE(p->entries().size(), 2);
+    m_prompt.answers = {Prompt::Answer::Yes};
+    p->ClearButton->click();
+    QCOMPARE(m_prompt.questions.last(),
+             QStringLiteral("※（My MailAddress）を除く全てのリストを削除します。\r\n処理を行いますか？"));
+    QCOMPARE(p->entries(), QStringList{QStringLiteral("me@example.jp")});
+    QCOMPARE(ticked(p), QStringList());
+    // Without an own address the list ends up empty.
+    m_sender->composition->OwnAddressField->clear();
+    m_prompt.answers = {Prompt::Answer::Yes};
+    p->ClearButton->click();
+    QCOMPARE(p->entries(), QStringList());
+}
+
+void TestSenderController::loadsSavesAndEditsTheList()
+{
+    m_window->actions()->MLSender->trigger();
+    RecipientPanel* p = recipients();
+    add(QStringLiteral("\"山田 太郎\" <taro@example.jp>>J"));
+    add(QStringLiteral("hanako@example.com"));
+    p->SelectAllButton->click();
+    const QString saved = m_env->root() + QStringLiteral("/lists/recipients");
+    QDir().mkpath(QFileInfo(saved).absolutePath());
+    m_prompt.saveAnswers = {saved};
+    p->SaveButton->click();
+    QCOMPARE(TestEnvironment::readFile(saved + QStringLiteral(".txt")),
+             QByteArray("\xEF\xBB\xBF\"\xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E\" <taro@example.jp>>J\r\n"
+                        "hanako@example.com\r\n"));
+    QCOMPARE(m_window->settings().ldPath, QFileInfo(saved).absolutePath());
+
+    // Loaded back: the same entries, all unticked.
+    m_prompt.fileAnswers = {saved + QStringLiteral(".txt")};
+    p->LoadButton->click();
+    QCOMPARE(p->entries(), (QStringList{"\"山田 太郎\" <taro@example.jp>>J", "hanako@example.com"}));
+    QCOMPARE(ticked(p), QStringList());
+    QCOMPARE(p->SelectAllButton->text(), QStringLiteral("全選択"));
+
+    // A Shift_JIS file is refused and the list stays.
+    const QString sjis = m_env->root() + QStringLiteral("/lists/sjis.txt");
+    TestEnvironment::writeFile(sjis, "\x8E\x52\x93\x63 <y@example.jp>\r\n");
+    m_prompt.fileAnswers = {sjis};
+    p->LoadButton->click();
+    QCOMPARE(m_prompt.informations.last(), QStringLiteral("utf-8文字コードセットで保存してください"));
+    QCOMPARE(p->entries().size(), 2);
+
+    // Edited in the desktop's editor: the file it wrote comes back, unticked.
+    p->SelectAllButton->click();
+    m_shell->replacement = "\xEF\xBB\xBF" "edited@example.com\r\nsecond@example.com\r\n";
+    p->EditButton->click();
+    QCOMPARE(m_shell->opened.size(), 1);
+    QVERIFY(m_shell->opened.first().endsWith(QStringLiteral("/$MailAddressList.txt")));
+    QCOMPARE(p->entries(), (QStringList{"edited@example.com", "second@example.com"}));
+    QCOMPARE(ticked(p), QStringList());
+    QVERIFY(p->EditButton->isEnabled());
+    // An editor that cannot start is said; the file is still read back.
+    m_shell->canStart = false;
+    p->EditButton->click();
+    QCOMPARE(m_prompt.informations.last(), QStringLiteral("プログラムが起動できませんでした"));
+    QCOMPARE(p->entries().size(), 2);
+}
+
+void TestSenderController::composesBodyAndAttachments()
+{
+    m_window->actions()->MLSender->trigger();
+    CompositionPanel* c = m_sender->composition;
+    c->BodyEditor->setPlainText(QStringLiteral("こんにちは"));
+    QTextCursor cursor = c->BodyEditor->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    c->BodyEditor->setTextCursor(cursor);
+    c->InsertC1->trigger();
+    cursor.movePosition(QTextCursor::End);
+    c->BodyEditor->setTextCursor(cursor);
+    c->InsertC2->trigger();
+    c->InsertC3->trigger();
+    QCOMPARE(c->bodyText(), QStringLiteral(" [$ToName] こんにちは [$FrmName]  [$FrmAddress] "));
+
+    // The sender name keeps its last value when the field is cleared.
+    c->FromNameField->setText(QStringLiteral("山田 太郎"));
+    c->FromNameField->clear();
+    QCOMPARE(m_window->settings().connection.fromName, QStringLiteral("山田 太郎"));
+    c->SubjectField->setText(QStringLiteral("件名"));
+    c->SubjectField->clear();
+    QCOMPARE(m_window->settings().connection.myMailSubject, QString());
+
+    m_prompt.answers = {Prompt::Answer::No};
+    c->ClearButton->click();
+    QVERIFY(!c->bodyText().isEmpty());
+    m_prompt.answers = {Prompt::Answer::Yes};
+    c->ClearButton->click();
+    QCOMPARE(m_prompt.questions.last(), QStringLiteral("メッセージの内容を削除します。\r\n処理を行いますか？"));
+    QVERIFY(c->bodyText().isEmpty());
+
+    // Two attachments of one name from two folders, and "Del" on the newer.
+    const QString older = m_env->root() + QStringLiteral("/a/報告書.pdf");
+    const QString newer = m_env->root() + QStringLiteral("/b/報告書.pdf");
+    TestEnvironment::writeFile(older, "old");
+    TestEnvironment::writeFile(newer, "new");
+    SenderAttachmentPanel* att = m_sender->attachments;
+    m_prompt.fileAnswers = {older};
+    att->LoadButton->click();
+    att->addFiles({newer});
+    QCOMPARE(captions(att->View), (QStringList{"報告書.pdf", "報告書.pdf"}));
+    QCOMPARE(att->View->item(0)->data(SenderAttachmentPanel::PathRole).toString(), newer);
+    QCOMPARE(att->View->item(1)->data(SenderAttachmentPanel::MimeTypeRole).toString(), QStringLiteral("application/pdf"));
+    QCOMPARE(m_sender->attachmentPaths(), (QStringList{newer, newer}));
+    att->View->item(1)->setSelected(true);
+    att->DelButton->click();
+    QCOMPARE(captions(att->View), QStringList{"報告書.pdf"});
+    QCOMPARE(m_sender->attachmentPaths(), QStringList{older});
+    att->DelButton->click(); // nothing selected: nothing happens
+    QCOMPARE(att->View->count(), 1);
+}
+
+void TestSenderController::fontBarActsOnTheBodyInSenderMode()
+{
+    m_window->actions()->MLSender->trigger();
+    QTextEdit* body = m_sender->composition->BodyEditor;
+    QCOMPARE(m_window->activeEditor(), body);
+    body->setPlainText(QStringLiteral("太字にする"));
+    QTextCursor cursor = body->textCursor();
+    cursor.select(QTextCursor::Document);
+    body->setTextCursor(cursor);
+    auto* sizes = m_window->findChild<QComboBox*>(QStringLiteral("FontSizeBox"));
+    sizes->setCurrentText(QStringLiteral("20"));
+    QCOMPARE(body->textCursor().charFormat().fontPointSize(), 20.0);
+    QVERIFY(m_window->textPane()->font().pointSize() != 20);
+    m_window->actions()->MLSender->trigger();
+    QCOMPARE(m_window->activeEditor(), m_window->textPane());
+}
+
+void TestSenderController::buttonsHideAsTheRowNarrows()
+{
+    m_window->actions()->MLSender->trigger();
+    RecipientPanel* p = recipients();
+    QWidget* row = p->findChild<QWidget*>(QStringLiteral("RecipientButtons"));
+    QVERIFY(row);
+    row->resize(600, row->height());
+    QVERIFY(p->DelButton->isVisible() && p->ClearButton->isVisible());
+    row->resize(450, row->height());
+    QVERIFY(!p->DelButton->isVisible());
+    QVERIFY(!p->UpButton->isVisible());
+    QVERIFY(!p->DownButton->isVisible());
+    QVERIFY(p->LoadButton->isVisible());
+    row->resize(290, row->height());
+    QVERIFY(!p->ClearButton->isVisible());
+    row->resize(700, row->height());
+    QVERIFY(p->DelButton->isVisible() && p->ClearButton->isVisible());
+}
+
+void TestSenderController::everythingIsKeptAndStored()
+{
+    MainActions* a = m_window->actions();
+    a->MLSender->trigger();
+    add(QStringLiteral("a@example.com"));
+    add(QStringLiteral("\"鈴木 花子\" <hanako@example.com>>U"));
+    add(QStringLiteral("c@example.com"));
+    recipients()->List->item(1)->setCheckState(Qt::Checked);
+    CompositionPanel* c = m_sender->composition;
+    c->FromNameField->setText(QStringLiteral("山田 太郎"));
+    c->OwnAddressField->setText(QStringLiteral("taro@example.jp"));
+    c->SubjectField->setText(QStringLiteral("ご案内"));
+    c->BodyEditor->setPlainText(QStringLiteral("[$ToName]様\nよろしくお願いします。"));
+    m_sender->EncodingBox->setCurrentIndex(1);
+    const QString file = m_env->root() + QStringLiteral("/att/資料.txt");
+    TestEnvironment::writeFile(file, "x");
+    m_sender->attachments->addFiles({file});
+
+    a->MLSender->trigger();
+    a->MLSender->trigger();
+    QCOMPARE(recipients()->entries().size(), 3);
+    QCOMPARE(ticked(recipients()), QStringList{"\"鈴木 花子\" <hanako@example.com>>U"});
+    QCOMPARE(c->bodyText(), QStringLiteral("[$ToName]様\nよろしくお願いします。"));
+    QCOMPARE(m_sender->attachmentPaths(), QStringList{file});
+    QCOMPARE(m_sender->profile().connection.mailEncode, 1);
+
+    QVERIFY(m_window->close());
+    const QString folder = m_env->folders().individual;
+    QCOMPARE(TestEnvironment::readFile(folder + QStringLiteral("/$MailAddressList.txt")),
+             QByteArray("\xEF\xBB\xBF" "a@example.com\r\n\"\xE9\x88\xB4\xE6\x9C\xA8 \xE8\x8A\xB1\xE5\xAD\x90\" "
+                        "<hanako@example.com>>U\r\nc@example.com\r\n"));
+    const QByteArray ini = TestEnvironment::readFile(folder + QStringLiteral("/tallowin.ini"));
+    QVERIFY(ini.contains("ADRS0=0"));
+    QVERIFY(ini.contains("ADRS1=1"));
+    QVERIFY(ini.contains("ADRS2=0"));
+    QVERIFY(ini.contains("Mail_Encode=1"));
+    QVERIFY(TestEnvironment::readFile(folder + QStringLiteral("/$MailBody.rtf")).startsWith("{\\rtf1"));
+
+    // The next run finds it all again.
+    m_window.reset();
+    openWindow();
+    QCOMPARE(recipients()->entries().size(), 3);
+    QCOMPARE(ticked(recipients()), QStringList{"\"鈴木 花子\" <hanako@example.com>>U"});
+    QCOMPARE(recipients()->SelectAllButton->text(), QStringLiteral("全選択"));
+    QCOMPARE(m_sender->composition->bodyText(), QStringLiteral("[$ToName]様\nよろしくお願いします。"));
+    QCOMPARE(m_sender->composition->FromNameField->text(), QStringLiteral("山田 太郎"));
+    QCOMPARE(m_sender->composition->OwnAddressField->text(), QStringLiteral("taro@example.jp"));
+    QCOMPARE(m_sender->composition->SubjectField->text(), QStringLiteral("ご案内"));
+    QCOMPARE(m_sender->EncodingBox->currentIndex(), 1);
+    QCOMPARE(m_sender->attachments->View->count(), 0); // attachments are not stored
+}
+
+void TestSenderController::ticksMatchEntriesByPosition_data()
+{
+    QTest::addColumn<QByteArray>("ticks");
+    QTest::addColumn<QStringList>("ticked");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("more keys than entries") << QByteArray("ADRS0=1\nADRS1=1\nADRS2=1\nADRS3=1\nADRS4=0\n")
+                                            << QStringList{"a", "b", "c"} << "全解除";
+    QTest::newRow("fewer keys than entries") << QByteArray("ADRS0=1\n") << QStringList{"a"} << "全選択";
+    QTest::newRow("no keys") << QByteArray() << QStringList{} << "全選択";
+}
+
+void TestSenderController::ticksMatchEntriesByPosition()
+{
+    QFETCH(QByteArray, ticks);
+    QFETCH(QStringList, ticked);
+    QFETCH(QString, caption);
+    m_window->close();
+    m_window.reset();
+    const QString folder = m_env->folders().individual;
+    TestEnvironment::writeFile(folder + QStringLiteral("/$MailAddressList.txt"), "\xEF\xBB\xBF" "a\r\nb\r\nc\r\n");
+    QByteArray ini = TestEnvironment::readFile(folder + QStringLiteral("/tallowin.ini"));
+    ini += "\n[ADCondition]\n" + ticks;
+    TestEnvironment::writeFile(folder + QStringLiteral("/tallowin.ini"), ini);
+    openWindow();
+    QCOMPARE(recipients()->tickedEntries(), ticked);
+    QCOMPARE(recipients()->SelectAllButton->text(), caption);
+}
+
+TALLOWIN_GUI_TEST_MAIN(TestSenderController)
+#include "tst_SenderController.moc"
