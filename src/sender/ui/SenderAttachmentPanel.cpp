@@ -12,8 +12,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
-#include <QPushButton>
 #include <QResizeEvent>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -29,9 +29,13 @@ SenderAttachmentPanel::SenderAttachmentPanel(MainFrame& window, QWidget* parent)
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(0, 0, 0, 0);
     header->addWidget(new QLabel(QStringLiteral("【添付リスト】"), m_header));
-    LoadButton = new QPushButton(QStringLiteral("添付読込"), m_header);
+    // Tool buttons: compact enough to leave the caption readable in the
+    // panel's 220 pixels.
+    LoadButton = new QToolButton(m_header);
+    LoadButton->setText(QStringLiteral("添付読込"));
     LoadButton->setObjectName(QStringLiteral("AttachLoadButton"));
-    DelButton = new QPushButton(QStringLiteral("Del"), m_header);
+    DelButton = new QToolButton(m_header);
+    DelButton->setText(QStringLiteral("Del"));
     DelButton->setObjectName(QStringLiteral("AttachDelButton"));
     header->addStretch();
     header->addWidget(LoadButton);
@@ -56,8 +60,8 @@ SenderAttachmentPanel::SenderAttachmentPanel(MainFrame& window, QWidget* parent)
     setAcceptDrops(false);
     installEventFilter(this);
 
-    connect(LoadButton, &QPushButton::clicked, this, &SenderAttachmentPanel::LoadExecute);
-    connect(DelButton, &QPushButton::clicked, this, &SenderAttachmentPanel::DelExecute);
+    connect(LoadButton, &QToolButton::clicked, this, &SenderAttachmentPanel::LoadExecute);
+    connect(DelButton, &QToolButton::clicked, this, &SenderAttachmentPanel::DelExecute);
 }
 
 void SenderAttachmentPanel::LoadExecute()

@@ -6,7 +6,7 @@
 
 class MainFrame;
 class QListWidget;
-class QPushButton;
+class QToolButton;
 
 // "【添付リスト】" beside the recipient list: the files sent with every
 // message. Files dropped here in sender mode are added as "添付読込" adds one.
@@ -27,8 +27,8 @@ public:
 
     const SenderAttachments& attachments() const { return m_attachments; }
 
-    QPushButton* LoadButton = nullptr;
-    QPushButton* DelButton = nullptr;
+    QToolButton* LoadButton = nullptr;
+    QToolButton* DelButton = nullptr;
     QListWidget* View = nullptr;
 
 protected:
