@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextEdit>
@@ -351,6 +353,25 @@ void TestSenderController::composesBodyAndAttachments()
     QCOMPARE(m_sender->attachmentPaths(), QStringList{older});
     att->DelButton->click(); // nothing selected: nothing happens
     QCOMPARE(att->View->count(), 1);
+
+    // Files dropped on the panel are added in the order given.
+    const QString dropped = m_env->root() + QStringLiteral("/c/見積.xlsx");
+    TestEnvironment::writeFile(dropped, "x");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped), QUrl::fromLocalFile(older)});
+    // The drag enters first: Qt delivers the drop to the widget that took it.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(att, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(att, &drop);
+    QCOMPARE(captions(att->View), (QStringList{"報告書.pdf", "見積.xlsx", "報告書.pdf"}));
+    // Outside sender mode the panel takes no drops.
+    m_window->actions()->MLSender->trigger();
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(att, &refused);
+    QVERIFY(!refused.isAccepted());
+    QCOMPARE(att->View->count(), 3);
 }
 
 void TestSenderController::fontBarActsOnTheBodyInSenderMode()
