@@ -22,6 +22,10 @@ packages=(
   gnupg
   # test helpers
   python3 xdg-utils
+  # the bulk sender: Ctrl+Enter into Thunderbird through XTest, and the SMTP
+  # server the sending tests run on loopback (with the openssl command for
+  # their certificates and password-file vectors)
+  libxtst-dev libx11-dev python3-aiosmtpd openssl
 )
 
 missing=()

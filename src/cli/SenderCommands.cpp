@@ -41,8 +41,9 @@ int buildMessage(const QStringList& arguments, CliStreams s)
         s.err << "tallowin-cli: no such folder " << settingsDir << '\n';
         return 1;
     }
-    const SenderProfile profile = SenderProfile::load(settingsDir, QStringLiteral("tallowin"));
-    const BuiltMessage built = BulkMessage::build(profile.inputFor(rest.first(), attachments));
+    SenderProfile profile = SenderProfile::load(settingsDir, QStringLiteral("tallowin"));
+    profile.attachmentPaths = attachments;
+    const BuiltMessage built = BulkMessage::build(profile.inputFor(rest.first()));
     if (!built.ok) {
         s.err << built.error << '\n';
         return 1;

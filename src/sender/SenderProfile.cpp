@@ -16,13 +16,23 @@ SenderProfile SenderProfile::load(const QString& appDataFolder, const QString& p
     return profile;
 }
 
-BulkMessageInput SenderProfile::inputFor(const QString& entry, const QStringList& attachmentPaths) const
+BulkMessageInput SenderProfile::inputFor(const QString& entry) const
+{
+    return inputFor(ParseRecipient(entry));
+}
+
+ParsedRecipient SenderProfile::ownAddress() const
+{
+    return ParseRecipient(connection.myMailAddress);
+}
+
+BulkMessageInput SenderProfile::inputFor(const ParsedRecipient& recipient) const
 {
     BulkMessageInput input;
-    input.recipient = ParseRecipient(entry);
+    input.recipient = recipient;
     input.encodingIndex = connection.mailEncode;
     input.senderName = connection.fromName;
-    input.ownAddress = ParseRecipient(connection.myMailAddress).address;
+    input.ownAddress = ownAddress().address;
     input.subject = connection.myMailSubject;
     input.body = body;
     for (const QString& path : attachmentPaths)

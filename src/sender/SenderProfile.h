@@ -14,12 +14,16 @@ struct SenderProfile
 {
     ConnectionSettings connection;
     QString body;
+    QStringList attachmentPaths; // in list order; an empty path is left out
 
     // The configuration file and $MailBody.rtf of a settings folder, as the
     // window reads them at start-up.
     static SenderProfile load(const QString& appDataFolder, const QString& programFile);
 
     // One recipient entry's message input: the entry and the own address
-    // taken apart by ParseRecipient, attachments from their paths.
-    BulkMessageInput inputFor(const QString& entry, const QStringList& attachmentPaths = {}) const;
+    // taken apart by ParseRecipient.
+    BulkMessageInput inputFor(const QString& entry) const;
+    BulkMessageInput inputFor(const ParsedRecipient& recipient) const;
+    // The own address field taken apart: its address and charset option.
+    ParsedRecipient ownAddress() const;
 };

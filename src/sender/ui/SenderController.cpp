@@ -141,6 +141,7 @@ SenderProfile SenderController::profile() const
     p.connection.myMailSubject = composition->SubjectField->text();
     p.connection.mailEncode = EncodingBox->currentIndex();
     p.body = composition->bodyText();
+    p.attachmentPaths = attachmentPaths();
     return p;
 }
 

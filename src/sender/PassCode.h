@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The stored SMTP password ($SMTPPass_Code): 8 bytes of salt, then the
+// password encrypted to exactly its own length. The key is the SHA-256 of
+// the salt, the initial vector the AES-256 encryption of a zero block;
+// whole blocks are AES-256-CBC, a final partial block is XORed with the
+// encryption of the last ciphertext block. The key follows from the file,
+// so the file only hides the password from casual reading.
+//
+// The plaintext is the trimmed password in code page 932, so that files
+// move between this program and its Windows version.
+namespace PassCode {
+
+QByteArray Encrypt_PassCode(const QString& password);
+// With a given salt, for fixed test vectors.
+QByteArray encryptWithSalt(const QString& password, const QByteArray& salt);
+// Empty on any failure: a short file, text code page 932 cannot read.
+QString Decrypt_PassCode(const QByteArray& file);
+
+} // namespace PassCode

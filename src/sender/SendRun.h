@@ -1,0 +1,61 @@
+#pragma once
+
+#include "sender/SenderProfile.h"
+
+#include <QString>
+#include <QStringList>
+
+class Prompt;
+
+// What a send run reads and tells as it goes: the window's controls, or
+// the command line's stored settings. Each entry, its tick, the body and
+// the settings are read again when the entry's turn comes.
+class SendRunHost
+{
+public:
+    virtual ~SendRunHost() = default;
+    virtual Prompt& prompt() = 0;
+    virtual int entryCount() = 0;
+    virtual QString entry(int index) = 0;
+    virtual bool ticked(int index) = 0;
+    virtual void clearSelection() {}
+    virtual SenderProfile profile() = 0;
+    // Panel 2 shows progress; panel 0 notes a message sent in UTF-8.
+    virtual void status(int panel, const QString& text) = 0;
+    // Waits, keeping a window usable.
+    virtual void wait(int milliseconds) = 0;
+};
+
+// The waits of a run; tests shorten them.
+struct SendRunWaits
+{
+    int beforeRecipient = 5000;
+    int beforeSending = 500;
+    int thunderbirdRecipient = 4000;
+    int outlookRecipient = 5000;
+    int keystroke = 1000;
+};
+
+// How a run ended: how many messages went out and which did not.
+struct SendRunReport
+{
+    bool started = false; // false: stopped before the first recipient
+    int sent = 0;
+    QStringList failures; // "address: reason"
+
+    // "送信完了しました" when nothing failed; otherwise how many were sent
+    // and which addresses failed, with the server's reply.
+    QString summary() const;
+};
+
+namespace SendRunTexts {
+inline const QString Completed = QStringLiteral("送信完了しました");
+inline const QString CompletedStatus = QStringLiteral("メール送信完了");
+inline const QString NothingListed = QStringLiteral("送信先アドレスが選択されていません");
+inline const QString EmptySubject = QStringLiteral("Subject が空白です\r\nこのまま送信しますか?");
+// "メール送信中(i/n) TO:" and the name, else the address.
+QString progress(int index, int count, const QString& name, const QString& address);
+} // namespace SendRunTexts
+
+// True when the text has characters beyond blanks (the body "holds text").
+bool holdsText(const QString& text);

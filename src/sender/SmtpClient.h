@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// What one connection to the SMTP server needs.
+struct SmtpSettings
+{
+    QString host = QStringLiteral("localhost");
+    QString port = QStringLiteral("25"); // text, as typed
+    QString user;                        // empty: no authentication
+    QString password;
+    // The server's certificate is checked against the system's trust store
+    // and the host name. caFile: a PEM file to trust instead (a server with
+    // a private certificate); verify false: no check at all.
+    QString caFile;
+    bool verify = true;
+    int timeoutSeconds = 120;
+};
+
+struct SmtpOutcome
+{
+    bool ok = false;
+    QString error; // libcurl's text and the server's last reply
+};
+
+// One message over its own connection, through libcurl. TLS by port: 25
+// STARTTLS required, 465 TLS from the first byte, 587 STARTTLS when
+// offered, any other port plain; TLS 1.2 or newer. AUTH LOGIN when a user
+// is set and the server offers LOGIN; otherwise the message goes without
+// authentication.
+namespace SmtpClient {
+
+enum class TlsMode { StartTlsRequired, Implicit, StartTlsIfOffered, None };
+TlsMode tlsModeForPort(int port);
+
+// pump: called while the transfer runs, so that a window stays usable.
+SmtpOutcome send(const SmtpSettings& settings, const QByteArray& envelopeFrom, const QByteArray& envelopeTo,
+                 const QByteArray& message, const std::function<void()>& pump = {});
+
+} // namespace SmtpClient
