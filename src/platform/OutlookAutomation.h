@@ -65,4 +65,43 @@ public:
     virtual std::shared_ptr<Namespace> GetNameSpace(const QString& type) = 0;
 };
 
+// Sending: a new mail item filled and sent through the application.
+class OutgoingMailItem
+{
+public:
+    virtual ~OutgoingMailItem() = default;
+    virtual bool RecipientsAdd(const QString& address, QString* error) = 0; // recipients, then add
+    virtual bool setSubject(const QString& subject, QString* error) = 0;
+    virtual bool setBody(const QString& body, QString* error) = 0;
+    // sendUsingAccount = session.accounts.item(accountName)
+    virtual bool setSendUsingAccount(const QString& accountName, QString* error) = 0;
+    virtual bool AttachmentsAdd(const QString& path, QString* error) = 0;
+    virtual bool send(QString* error) = 0;
+};
+
+class SendingApplication
+{
+public:
+    virtual ~SendingApplication() = default;
+    // Item type 0: a mail item.
+    virtual std::shared_ptr<OutgoingMailItem> createItem(int itemType, QString* error) = 0;
+};
+
+// "Outlook.Application": the running one, else a new one.
+class ApplicationSource
+{
+public:
+    virtual ~ApplicationSource() = default;
+    virtual std::shared_ptr<SendingApplication> getActiveObject(const QString& progId) = 0;
+    virtual std::shared_ptr<SendingApplication> createObject(const QString& progId) = 0;
+};
+
+// Linux has no Outlook: neither call finds one.
+class NoOutlook final : public ApplicationSource
+{
+public:
+    std::shared_ptr<SendingApplication> getActiveObject(const QString&) override { return nullptr; }
+    std::shared_ptr<SendingApplication> createObject(const QString&) override { return nullptr; }
+};
+
 } // namespace Outlook

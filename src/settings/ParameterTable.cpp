@@ -19,6 +19,8 @@ const QStringList& ParameterTable::rowKeys()
                       QStringLiteral("SenderName")};
         for (int i = 1; i <= 10; ++i)
             k << QStringLiteral("MailAccount%1").arg(i);
+        // The SMTP server's certificate: a CA file to trust, or NoVerify.
+        k << QStringLiteral("SMTP_CAFile");
         return k;
     }();
     return keys;

@@ -4,8 +4,17 @@
 #include "archive/ui/ArchiveController.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
+#include "base/Delay.h"
+#include "base/Prompt.h"
+#include "platform/ChildProcessRunner.h"
+#include "platform/Keystrokes.h"
+#include "platform/OutlookAutomation.h"
 #include "platform/Shell.h"
+#include "sender/MailerSendRun.h"
+#include "sender/SmtpSendRun.h"
 #include "sender/ui/CompositionPanel.h"
+#include "sender/ui/DirectSendPage.h"
+#include "sender/ui/MailerSendPage.h"
 #include "sender/ui/RecipientPanel.h"
 #include "sender/ui/SenderAttachmentPanel.h"
 #include "sender/ui/SenderTexts.h"
@@ -15,7 +24,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFormLayout>
+#include <QListWidget>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +50,42 @@ SenderController::SenderController(MainFrame& window, ArchiveController& archive
     connect(&window, &MainFrame::shuttingDown, this, &SenderController::saveState);
 }
 
+namespace {
+
+// The run's view of the window: the list, the composition and the status
+// bar, read again at every entry's turn.
+class WindowSendHost final : public SendRunHost
+{
+public:
+    WindowSendHost(MainFrame& window, SenderController& sender)
+        : m_window(window)
+        , m_sender(sender)
+    {
+    }
+    Prompt& prompt() override { return m_window.prompt(); }
+    int entryCount() override { return m_sender.recipients->List->count(); }
+    QString entry(int index) override
+    {
+        QListWidgetItem* item = m_sender.recipients->List->item(index);
+        return item ? item->text() : QString();
+    }
+    bool ticked(int index) override
+    {
+        QListWidgetItem* item = m_sender.recipients->List->item(index);
+        return item && item->checkState() == Qt::Checked;
+    }
+    void clearSelection() override { m_sender.recipients->List->clearSelection(); }
+    SenderProfile profile() override { return m_sender.profile(); }
+    void status(int panel, const QString& text) override { m_window.setStatusText(panel, text); }
+    void wait(int milliseconds) override { Delay(milliseconds); }
+
+private:
+    MainFrame& m_window;
+    SenderController& m_sender;
+};
+
+} // namespace
+
 SenderController::~SenderController() = default;
 
 Shell& SenderController::shell()
@@ -52,6 +98,16 @@ Shell& SenderController::shell()
 void SenderController::setShell(std::unique_ptr<Shell> shell)
 {
     m_shell = std::move(shell);
+}
+
+void SenderController::setKeystrokes(std::unique_ptr<Keystrokes> keystrokes)
+{
+    m_keystrokes = std::move(keystrokes);
+}
+
+void SenderController::setOutlook(std::unique_ptr<Outlook::ApplicationSource> outlook)
+{
+    m_outlook = std::move(outlook);
 }
 
 // ---------------------------------------------------------------- building
@@ -85,28 +141,23 @@ void SenderController::buildTab()
     splitter->setObjectName(QStringLiteral("MailSendSplitter"));
     SendPages = new QTabWidget(splitter);
     SendPages->setObjectName(QStringLiteral("SendPages"));
-    auto* mailerPage = new QWidget;
-    mailerPage->setObjectName(QStringLiteral("MailerPage"));
-    auto* directPage = new QWidget;
-    directPage->setObjectName(QStringLiteral("DirectPage"));
-    auto* direct = new QFormLayout(directPage);
-    EncodingBox = new QComboBox(directPage);
-    EncodingBox->setObjectName(QStringLiteral("EncodingBox"));
-    EncodingBox->addItems({QStringLiteral("iso 2022 jp"), QStringLiteral("utf 8")});
-    direct->addRow(QStringLiteral("Encoding"), EncodingBox);
-    SendPages->addTab(mailerPage, QStringLiteral("メーラー送信"));
-    SendPages->addTab(directPage, QStringLiteral("ダイレクト送信"));
+    SendPages->setTabPosition(QTabWidget::South);
+    mailer = new MailerSendPage(m_window);
+    direct = new DirectSendPage(m_window);
+    SendPages->addTab(mailer, QStringLiteral("メーラー送信"));
+    SendPages->addTab(direct, QStringLiteral("ダイレクト送信"));
     composition = new CompositionPanel(m_window, [this]() -> Shell& { return shell(); }, splitter);
     splitter->addWidget(SendPages);
     splitter->addWidget(composition);
     splitter->setStretchFactor(1, 1);
     row->addWidget(splitter);
     m_window.setSenderEditor(composition->BodyEditor);
+    mailer->ownAddress = [this] { return composition->OwnAddressField->text(); };
 
-    connect(EncodingBox, &QComboBox::currentIndexChanged, this,
-            [this](int index) { m_window.settings().connection.mailEncode = qMax(0, index); });
     connect(SendPages, &QTabWidget::currentChanged, this,
             [this](int index) { m_window.settings().connection.mailTabindx = qMax(0, index); });
+    connect(direct->SendButton, &QPushButton::clicked, this, &SenderController::SmtpSendExecute);
+    connect(mailer->SendButton, &QPushButton::clicked, this, &SenderController::MailerSendExecute);
 }
 
 // ---------------------------------------------------------------- state
@@ -118,8 +169,8 @@ void SenderController::loadState()
     recipients->setEntries(lists.recipients, settings.recipientTicks);
     composition->loadFromSettings();
     composition->loadBody(lists.mailBodyRtf);
-    const int encode = settings.connection.mailEncode;
-    EncodingBox->setCurrentIndex(encode == 1 ? 1 : 0);
+    direct->loadFromSettings();
+    mailer->loadFromSettings();
     SendPages->setCurrentIndex(settings.connection.mailTabindx == 1 ? 1 : 0);
 }
 
@@ -139,7 +190,7 @@ SenderProfile SenderController::profile() const
     // The fields as they read now: a cleared sender name keeps the one stored.
     p.connection.myMailAddress = composition->OwnAddressField->text();
     p.connection.myMailSubject = composition->SubjectField->text();
-    p.connection.mailEncode = EncodingBox->currentIndex();
+    p.connection.mailEncode = direct->EncodingBox->currentIndex();
     p.body = composition->bodyText();
     p.attachmentPaths = attachmentPaths();
     return p;
@@ -190,4 +241,43 @@ void SenderController::modeChanged(int mode)
     m_action->setChecked(sender);
     m_window.dropTarget()->setAcceptDrops(!sender);
     attachments->setAcceptDrops(sender);
+}
+
+// ---------------------------------------------------------------- sending
+
+void SenderController::SmtpSendExecute()
+{
+    direct->SendButton->setEnabled(false);
+    WindowSendHost host(m_window, *this);
+    SmtpSendRun run(host, direct->smtpSettings(), waits);
+    lastReport = run.run();
+    direct->SendButton->setEnabled(true);
+}
+
+void SenderController::MailerSendExecute()
+{
+    mailer->SendButton->setEnabled(false);
+    WindowSendHost host(m_window, *this);
+    MailerSendRun run(host, MailerSendRun::Client(mailer->client()), waits);
+    run.thunderbirdPath = m_window.settings().parameters.value(QStringLiteral("ThdrPath"));
+    run.exchangerAccount = m_window.settings().connection.exchangerAccount;
+    if (!m_keystrokes)
+        m_keystrokes = std::make_unique<XTestKeystrokes>();
+    if (!m_outlook)
+        m_outlook = std::make_unique<Outlook::NoOutlook>();
+    run.keystrokes = m_keystrokes.get();
+    run.outlook = m_outlook.get();
+    // Thunderbird through the window's child-process runner: its end sets
+    // TerminateState, and the status panel is cleared then.
+    run.process.start = [this](const QString& program, const QStringList& arguments) {
+        m_window.state.TerminateState = false;
+        return m_window.childProcesses().start(program, arguments);
+    };
+    run.process.waitForEnd = [this] {
+        while (!m_window.state.TerminateState)
+            Delay(10);
+        m_window.setStatusText(2, QString());
+    };
+    lastReport = run.run();
+    mailer->SendButton->setEnabled(true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sender/SendRun.h"
 #include "sender/SenderProfile.h"
 
 #include <QObject>
@@ -8,9 +9,14 @@
 
 class ArchiveController;
 class CompositionPanel;
+class DirectSendPage;
+class Keystrokes;
+class MailerSendPage;
+namespace Outlook {
+class ApplicationSource;
+}
 class MainFrame;
 class QAction;
-class QComboBox;
 class QTabWidget;
 class RecipientPanel;
 class SenderAttachmentPanel;
@@ -29,8 +35,17 @@ public:
 
     void MLSenderExecute();
     bool inSenderMode() const;
-    // Tests put a recording shell in place of the desktop's.
+    // Tests put recording doubles in place of the desktop's shell, the
+    // keyboard and Outlook.
     void setShell(std::unique_ptr<Shell> shell);
+    void setKeystrokes(std::unique_ptr<Keystrokes> keystrokes);
+    void setOutlook(std::unique_ptr<Outlook::ApplicationSource> outlook);
+
+    void SmtpSendExecute();   // "SMTP 送信"
+    void MailerSendExecute(); // "メーラーから送信 "
+    // The waits of the send runs; tests shorten them.
+    SendRunWaits waits;
+    SendRunReport lastReport;
 
     // What a send uses now: the controls' identity, subject, charset choice
     // and body text.
@@ -40,8 +55,9 @@ public:
     RecipientPanel* recipients = nullptr;
     SenderAttachmentPanel* attachments = nullptr;
     CompositionPanel* composition = nullptr;
-    QTabWidget* SendPages = nullptr;    // "メーラー送信" / "ダイレクト送信"
-    QComboBox* EncodingBox = nullptr; // "Encoding"
+    QTabWidget* SendPages = nullptr; // "メーラー送信" / "ダイレクト送信"
+    MailerSendPage* mailer = nullptr;
+    DirectSendPage* direct = nullptr;
 
 private:
     void buildUpperPane();
@@ -55,4 +71,6 @@ private:
     ArchiveController& m_archive;
     QAction* m_action = nullptr;
     std::unique_ptr<Shell> m_shell;
+    std::unique_ptr<Keystrokes> m_keystrokes;
+    std::unique_ptr<Outlook::ApplicationSource> m_outlook;
 };

@@ -331,7 +331,7 @@ void TestMainWindow::parameterTableShowsRowsAndDummyData()
                                QStringLiteral("[Condition]\nZOOM=120\nMailAccount1=山田 <y@example.jp>\n").toUtf8());
     auto w = open();
     QTableWidget* grid = shellWidget<ParameterTableView>(*w, "ParameterGrid");
-    QCOMPARE(grid->rowCount(), 23);
+    QCOMPARE(grid->rowCount(), 24);
     QCOMPARE(grid->columnWidth(0), 150);
     QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("ExpFileName"));
     QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("Dummy Data"));
@@ -339,6 +339,7 @@ void TestMainWindow::parameterTableShowsRowsAndDummyData()
     QCOMPARE(grid->item(7, 1)->text(), QStringLiteral("120"));
     QCOMPARE(grid->item(13, 1)->text(), QStringLiteral("山田 <y@example.jp>"));
     QCOMPARE(grid->item(22, 0)->text(), QStringLiteral("MailAccount10"));
+    QCOMPARE(grid->item(23, 0)->text(), QStringLiteral("SMTP_CAFile"));
     QVERIFY(!(grid->item(3, 0)->flags() & Qt::ItemIsEditable));
 
     grid->item(3, 1)->setText(QStringLiteral("/usr/bin/gpg"));

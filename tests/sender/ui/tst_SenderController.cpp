@@ -7,6 +7,7 @@
 #include "frame/ui/MainActions.h"
 #include "reading/ui/ReadingController.h"
 #include "sender/ui/CompositionPanel.h"
+#include "sender/ui/DirectSendPage.h"
 #include "sender/ui/RecipientPanel.h"
 #include "sender/ui/SenderAttachmentPanel.h"
 #include "sender/ui/SenderController.h"
@@ -423,7 +424,7 @@ void TestSenderController::everythingIsKeptAndStored()
     c->OwnAddressField->setText(QStringLiteral("taro@example.jp"));
     c->SubjectField->setText(QStringLiteral("ご案内"));
     c->BodyEditor->setPlainText(QStringLiteral("[$ToName]様\nよろしくお願いします。"));
-    m_sender->EncodingBox->setCurrentIndex(1);
+    m_sender->direct->EncodingBox->setCurrentIndex(1);
     const QString file = m_env->root() + QStringLiteral("/att/資料.txt");
     TestEnvironment::writeFile(file, "x");
     m_sender->attachments->addFiles({file});
@@ -458,7 +459,7 @@ void TestSenderController::everythingIsKeptAndStored()
     QCOMPARE(m_sender->composition->FromNameField->text(), QStringLiteral("山田 太郎"));
     QCOMPARE(m_sender->composition->OwnAddressField->text(), QStringLiteral("taro@example.jp"));
     QCOMPARE(m_sender->composition->SubjectField->text(), QStringLiteral("ご案内"));
-    QCOMPARE(m_sender->EncodingBox->currentIndex(), 1);
+    QCOMPARE(m_sender->direct->EncodingBox->currentIndex(), 1);
     QCOMPARE(m_sender->attachments->View->count(), 0); // attachments are not stored
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class MainFrame;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// "メーラー送信": Outlook or Thunderbird, the Outlook account to send from,
+// and "メーラーから送信 ".
+class MailerSendPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MailerSendPage(MainFrame& window, QWidget* parent = nullptr);
+
+    // The stored choice, silently.
+    void loadFromSettings();
+    // A click on the choice: its checks and messages.
+    void chooseClient(int index);
+    int client() const;
+
+    // The own address the Outlook choice checks against its domain.
+    std::function<QString()> ownAddress;
+
+    static inline const QString OutlookDomain = QStringLiteral("outlook.com");
+
+    QButtonGroup* Clients = nullptr; // 0 "Outolook365", 1 "Thunderbird"
+    QLabel* AccountLabel = nullptr;
+    QLineEdit* ExchangerAccountStr = nullptr;
+    QPushButton* SendButton = nullptr; // "メーラーから送信 "
+
+private:
+    void applyChoice(int index);
+
+    MainFrame& m_window;
+};
