@@ -199,7 +199,7 @@ const std::map<QString, CommandEntry>& commands()
                          "archive for details)"),
           runArchiveCommand}},
         {QStringLiteral("sender"),
-         {QStringLiteral("sender build ENTRY [--settings-dir DIR] [--attach FILE]..."), runSenderCommand}},
+         {QStringLiteral("sender build|send ... (tallowin-cli sender for details)"), runSenderCommand}},
     };
     return table;
 }

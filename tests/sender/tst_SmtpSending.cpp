@@ -1,5 +1,7 @@
 #include "reading/MimeMessage.h"
+#include "sender/PassCode.h"
 #include "sender/SmtpSendRun.h"
+#include "support/TestEnvironment.h"
 #include "support/RecordingPrompt.h"
 #include "support/SmtpTestServer.h"
 
@@ -87,6 +89,7 @@ private Q_SLOTS:
     void closingCopy();
     void charsetPerRecipient();
     void questionsStopTheRun();
+    void cliSendsTheStoredList();
 
 private:
     bool start(SmtpTestServer& server, const SmtpTestServer::Options& options);
@@ -381,6 +384,61 @@ void TestSmtpSending::questionsStopTheRun()
     m_host.answers.answers = {Prompt::Answer::Yes};
     QVERIFY(!SmtpSendRun(m_host, settingsFor(server, 2532)).run().started);
     QCOMPARE(server.received().size(), 0);
+}
+
+void TestSmtpSending::cliSendsTheStoredList()
+{
+    SmtpTestServer server;
+    SmtpTestServer::Options options;
+    options.port = 2533;
+    options.auth = "login";
+    options.user = "taro";
+    options.password = QStringLiteral("秘密pass");
+    options.reject = {QStringLiteral("bad@example.com")};
+    QVERIFY(start(server, options));
+    TestEnvironment env;
+    const QString folder = env.root() + QStringLiteral("/settings");
+    TestEnvironment::writeFile(folder + QStringLiteral("/tallowin.ini"),
+                               QStringLiteral("[Connection]\r\nFromName=山田 太郎\r\nMyMailAddress=taro@example.jp\r\n"
+                                              "MyMailSubject=ご案内\r\nSMTP_Host=%1\r\nSMTP_Port=2533\r\n"
+                                              "SMTP_User=taro\r\n[ADCondition]\r\nADRS0=1\r\nADRS1=0\r\nADRS2=1\r\n")
+                                   .arg(server.host())
+                                   .toUtf8());
+    TestEnvironment::writeFile(folder + QStringLiteral("/$MailAddressList.txt"),
+                               "\xEF\xBB\xBF\"\xE9\x88\xB4\xE6\x9C\xA8\" <a@example.com>\r\nb@example.com\r\n"
+                               "bad@example.com\r\n");
+    TestEnvironment::writeFile(folder + QStringLiteral("/$MailBody.rtf"), "{\\rtf1\\ansicpg932 [$ToName] \\'97\\'6c\\par}");
+    TestEnvironment::writeFile(folder + QStringLiteral("/$SMTPPass_Code"), PassCode::Encrypt_PassCode(QStringLiteral("秘密pass")));
+    const auto runCli = [&](const QStringList& extra, QByteArray* out) {
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TALLOWIN_TEST_NO_WAITS"), QStringLiteral("1"));
+        cli.setProcessEnvironment(environment);
+        cli.start(qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"),
+                  QStringList{QStringLiteral("sender"), QStringLiteral("send"), QStringLiteral("--settings-dir"), folder}
+                      + extra);
+        cli.closeWriteChannel(); // no one at the terminal, as under cron
+        cli.waitForFinished(60000);
+        *out = cli.readAllStandardOutput() + cli.readAllStandardError();
+        return cli.exitCode();
+    };
+    QByteArray output;
+    // Without --yes nobody answers the question: nothing is sent.
+    QCOMPARE(runCli({}, &output), 1);
+    QCOMPARE(server.received().size(), 0);
+    QCOMPARE(runCli({QStringLiteral("--yes")}, &output), 1);
+    const QString text = QString::fromUtf8(output);
+    QVERIFY2(text.contains(QStringLiteral("メール送信中(1/3) TO:鈴木")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("メール送信中(3/3) TO:bad@example.com")));
+    QVERIFY(text.contains(QStringLiteral("bad@example.com: ")));
+    QVERIFY(text.contains(QStringLiteral("sent 2, failed 1")));
+    const QList<SmtpTestServer::Received> raw = server.received();
+    QCOMPARE(raw.size(), 2); // a@example.com and the closing copy
+    QCOMPARE(raw.at(0).to, QStringList{QStringLiteral("a@example.com")});
+    QCOMPARE(raw.at(0).user, QStringLiteral("taro"));
+    QCOMPARE(raw.at(1).to, QStringList{QStringLiteral("taro@example.jp")});
+    const auto first = MimeMessage::parse(raw.at(0).data);
+    QCOMPARE(first->bodyLines().join(u'\n'), QStringLiteral("鈴木 様"));
 }
 
 QTEST_GUILESS_MAIN(TestSmtpSending)
