@@ -7,7 +7,11 @@
 #include "frame/ui/MainActions.h"
 #include "reading/ui/ReadingController.h"
 #include "sender/ui/CompositionPanel.h"
+#include "sender/PassCode.h"
+#include "sender/SmtpClient.h"
 #include "sender/ui/DirectSendPage.h"
+#include "sender/ui/MailerSendPage.h"
+#include "support/SmtpTestServer.h"
 #include "sender/ui/RecipientPanel.h"
 #include "sender/ui/SenderAttachmentPanel.h"
 #include "sender/ui/SenderController.h"
@@ -15,7 +19,9 @@
 #include "support/GuiTest.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QTabWidget>
 #include <QFontComboBox>
 #include <QLineEdit>
 #include <QMimeData>
@@ -72,6 +78,9 @@ private Q_SLOTS:
     void everythingIsKeptAndStored();
     void ticksMatchEntriesByPosition_data();
     void ticksMatchEntriesByPosition();
+    void directPageRulesAndPassword();
+    void mailerChoiceRules();
+    void sendsToARealServerFromTheWindow();
 
 private:
     void openWindow();
@@ -489,6 +498,127 @@ void TestSenderController::ticksMatchEntriesByPosition()
     openWindow();
     QCOMPARE(recipients()->tickedEntries(), ticked);
     QCOMPARE(recipients()->SelectAllButton->text(), caption);
+}
+
+void TestSenderController::directPageRulesAndPassword()
+{
+    m_window->actions()->MLSender->trigger();
+    DirectSendPage* d = m_sender->direct;
+    QCOMPARE(d->SMTP_HostStr->text(), QStringLiteral("localhost"));
+    QCOMPARE(d->SMTP_PortStr->text(), QStringLiteral("25"));
+    // Host, port and user keep their last value when cleared.
+    d->SMTP_HostStr->setText(QStringLiteral("mail.example.jp"));
+    d->SMTP_HostStr->setText(QStringLiteral("  "));
+    d->SMTP_PortStr->setText(QStringLiteral("587"));
+    d->SMTP_PortStr->clear();
+    d->SMTP_UserStr->setText(QStringLiteral("taro"));
+    d->SMTP_UserStr->clear();
+    const ConnectionSettings& c = m_window->settings().connection;
+    QCOMPARE(c.smtpHost, QStringLiteral("mail.example.jp"));
+    QCOMPARE(c.smtpPort, QStringLiteral("587"));
+    QCOMPARE(c.smtpUser, QStringLiteral("taro"));
+
+    // The password: masked, shown by the eye, saved only by "保存".
+    QCOMPARE(d->PasswordField->echoMode(), QLineEdit::Password);
+    d->EyeButton->click();
+    QCOMPARE(d->PasswordField->echoMode(), QLineEdit::Normal);
+    d->EyeButton->click();
+    QCOMPARE(d->PasswordField->echoMode(), QLineEdit::Password);
+    const QString file = m_env->folders().individual + QStringLiteral("/$SMTPPass_Code");
+    QCOMPARE(TestEnvironment::readFile(file), QByteArray()); // created empty at start-up
+    d->PasswordField->setText(QStringLiteral(" パスワード "));
+    QCOMPARE(d->smtpSettings().password, QStringLiteral(" パスワード ")); // as typed, saved or not
+    d->SavePasswordButton->click();
+    const QByteArray saved = TestEnvironment::readFile(file);
+    QCOMPARE(saved.size(), 8 + 10); // five characters in code page 932
+    QCOMPARE(PassCode::Decrypt_PassCode(saved), QStringLiteral("パスワード"));
+    d->PasswordField->clear();
+    d->SavePasswordButton->click(); // an empty field writes nothing
+    QCOMPARE(TestEnvironment::readFile(file), saved);
+    m_window->settings().parameters.setValue(QStringLiteral("SMTP_CAFile"), QStringLiteral("noverify"));
+    QVERIFY(!d->smtpSettings().verify);
+
+    // The next run reads the saved password back, masked.
+    m_window->close();
+    m_window.reset();
+    openWindow();
+    QCOMPARE(m_sender->direct->PasswordField->text(), QStringLiteral("パスワード"));
+    QCOMPARE(m_sender->direct->PasswordField->echoMode(), QLineEdit::Password);
+}
+
+void TestSenderController::mailerChoiceRules()
+{
+    m_window->actions()->MLSender->trigger();
+    MailerSendPage* m = m_sender->mailer;
+    QCOMPARE(m->client(), 0);
+    QVERIFY(m->ExchangerAccountStr->isEnabled());
+    QVERIFY(m_prompt.informations.isEmpty()); // start-up says nothing
+    m->chooseClient(1);
+    QVERIFY(!m->ExchangerAccountStr->isEnabled());
+    QCOMPARE(m_window->settings().connection.mailerIndx, 1);
+    m_sender->composition->OwnAddressField->setText(QStringLiteral("taro@example.jp"));
+    m->chooseClient(0);
+    QCOMPARE(m_prompt.informations,
+             (QStringList{"送信アドレスを@outlook.com　に設定したください", "Exchanger Account Name:を入力してください"}));
+    QVERIFY(m->ExchangerAccountStr->isEnabled());
+    m->ExchangerAccountStr->setText(QStringLiteral("taro@outlook.com"));
+    QCOMPARE(m_window->settings().connection.exchangerAccount, QStringLiteral("taro@outlook.com"));
+    // Clearing the account switches to Thunderbird.
+    m->ExchangerAccountStr->clear();
+    QCOMPARE(m->client(), 1);
+    QVERIFY(!m->ExchangerAccountStr->isEnabled());
+    QCOMPARE(m_window->settings().connection.exchangerAccount, QStringLiteral("taro@outlook.com"));
+
+    // On Linux there is no Outlook: the Part's message for each recipient.
+    m->chooseClient(0);
+    add(QStringLiteral("a@example.com"));
+    recipients()->SelectAllButton->click();
+    m_sender->composition->SubjectField->setText(QStringLiteral("件名"));
+    m_sender->composition->BodyEditor->setPlainText(QStringLiteral("本文"));
+    m_sender->waits = SendRunWaits{0, 0, 0, 0, 0};
+    m_prompt.informations.clear();
+    m_prompt.answers = {Prompt::Answer::Yes};
+    m->SendButton->click();
+    QCOMPARE(m_prompt.informations,
+             (QStringList{"Outlookの動作環境が不安定です\r\nPCを再起動後、プログラムを実行してください", "送信完了しました"}));
+    QCOMPARE(m_window->statusText(2), QStringLiteral("メール送信完了"));
+    QVERIFY(m->SendButton->isEnabled());
+}
+
+void TestSenderController::sendsToARealServerFromTheWindow()
+{
+    QTemporaryDir certs;
+    SmtpTestServer server;
+    SmtpTestServer::Options options;
+    options.port = 2541;
+    QVERIFY(server.start(options, certs.path()));
+    m_window->actions()->MLSender->trigger();
+    m_sender->SendPages->setCurrentIndex(1);
+    DirectSendPage* d = m_sender->direct;
+    d->SMTP_HostStr->setText(server.host());
+    d->SMTP_PortStr->setText(QStringLiteral("2541"));
+    add(QStringLiteral("\"鈴木 花子様\" <hanako@example.com>"));
+    add(QStringLiteral("ichiro@example.org"));
+    recipients()->List->item(0)->setCheckState(Qt::Checked);
+    CompositionPanel* c = m_sender->composition;
+    c->FromNameField->setText(QStringLiteral("山田 太郎"));
+    c->OwnAddressField->setText(QStringLiteral("taro@example.jp"));
+    c->SubjectField->setText(QStringLiteral("ご案内"));
+    c->BodyEditor->setPlainText(QStringLiteral("[$ToName]様\nよろしくお願いします。"));
+    const QString file = m_env->root() + QStringLiteral("/att/資料.txt");
+    TestEnvironment::writeFile(file, "attached");
+    m_sender->attachments->addFiles({file});
+    m_sender->waits = SendRunWaits{0, 0, 0, 0, 0};
+    m_prompt.answers = {Prompt::Answer::Yes};
+    d->SendButton->click();
+    QCOMPARE(m_prompt.informations.last(), QStringLiteral("送信完了しました"));
+    QCOMPARE(m_window->statusText(2), QStringLiteral("メール送信完了"));
+    const QList<SmtpTestServer::Received> raw = server.received();
+    QCOMPARE(raw.size(), 2); // the ticked entry and the closing copy
+    QCOMPARE(raw.at(0).to, QStringList{QStringLiteral("hanako@example.com")});
+    QCOMPARE(raw.at(1).to, QStringList{QStringLiteral("taro@example.jp")});
+    QVERIFY(raw.at(0).data.contains("multipart/mixed"));
+    QCOMPARE(m_window->settings().connection.mailTabindx, 1);
 }
 
 TALLOWIN_GUI_TEST_MAIN(TestSenderController)
