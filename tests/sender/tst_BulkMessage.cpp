@@ -408,7 +408,7 @@ void TestBulkMessage::cliBuildsFromTheSettingsFolder()
     QCOMPARE(d.fromAddress, QStringLiteral("taro@example.jp"));
     QCOMPARE(d.to, QStringLiteral("hanako@example.com"));
     QCOMPARE(d.subject, QStringLiteral("ご案内"));
-    QCOMPARE(d.body, QStringLiteral("鈴木 花子様\r\nこんにちは\r\n"));
+    QCOMPARE(d.body, QStringLiteral("鈴木 花子様\r\nこんにちは")); // the last paragraph mark ends the body
     QCOMPARE(d.fileNames, QStringList{QStringLiteral("report.pdf")});
     QVERIFY(message.contains("charset=\"UTF-8\""));
 
