@@ -56,7 +56,14 @@ struct Transcript
         }
         return false;
     }
-    QString last() const { return replies.isEmpty() ? QString() : replies.last(); }
+    // The server's last refusal (a 4xx or 5xx reply), else its last word.
+    QString last() const
+    {
+        for (qsizetype i = replies.size() - 1; i >= 0; --i)
+            if (replies.at(i).startsWith(u'4') || replies.at(i).startsWith(u'5'))
+                return replies.at(i);
+        return replies.isEmpty() ? QString() : replies.last();
+    }
 };
 
 int recordReply(CURL*, curl_infotype type, char* data, size_t size, void* user)

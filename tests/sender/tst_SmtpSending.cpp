@@ -277,7 +277,9 @@ void TestSmtpSending::rejectedRecipientIsReported()
     QCOMPARE(report.sent, 2);
     QCOMPARE(report.failures.size(), 1);
     QVERIFY(report.failures.first().startsWith(QStringLiteral("hanako@example.com: ")));
-    QVERIFY2(report.failures.first().contains(QStringLiteral("550")), qPrintable(report.failures.first()));
+    // The server's own words for the refusal, not its goodbye.
+    QVERIFY2(report.failures.first().contains(QStringLiteral("550 5.1.1 <hanako@example.com>: Recipient address rejected")),
+             qPrintable(report.failures.first()));
     QCOMPARE(server.received().size(), 2);
     QVERIFY(m_host.answers.informations.isEmpty());
     QCOMPARE(m_host.answers.errors.size(), 1);
