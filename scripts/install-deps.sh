@@ -9,6 +9,8 @@ packages=(
   cmake ninja-build g++ pkg-config git clang libclang-rt-14-dev clang-format
   # Qt 6: Widgets, Sql (Firebird driver), WebEngine, PrintSupport, Test
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6sql6-ibase libgl-dev
+  # Qt 6 Help (the help window and qhelpgenerator) and Qt's own Japanese texts
+  qt6-tools-dev qt6-documentation-tools qt6-translations-l10n
   # mail, network and crypto libraries
   libgmime-3.0-dev libcurl4-openssl-dev libssl-dev
   # Outlook .msg files: the OLE2 compound-file container

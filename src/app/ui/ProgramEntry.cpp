@@ -1,5 +1,7 @@
 #include "app/ui/ProgramEntry.h"
 
+#include "app/ui/QtTranslations.h"
+
 #include "app/ui/Subsystems.h"
 #include "app/ui/TFrmQuillet.h"
 #include "app/ui/TFrmSplush.h"
@@ -28,6 +30,7 @@ int runProgram(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tallowin"));
     QApplication::setApplicationVersion(QStringLiteral(TALLOWIN_VERSION_TEXT));
     installUiFont();
+    installQtTranslations(app);
 
     SingleInstance instance(SingleInstance::keyFor(programFileName()));
     switch (instance.acquire()) {

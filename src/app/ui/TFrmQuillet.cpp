@@ -5,6 +5,7 @@
 #include "app/ui/ColorBoxEntries.h"
 #include "app/ui/ParameterTableView.h"
 #include "app/ui/TAboutBox.h"
+#include "app/ui/Themes.h"
 #include "base/AppInfo.h"
 #include "base/Delay.h"
 #include "base/FolderRemoval.h"
@@ -30,6 +31,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QApplication>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -259,8 +262,21 @@ void TFrmQuillet::buildPanes()
                                QStringLiteral("添付ファイルⅡ"),  QStringLiteral("書誌情報"),
                                QStringLiteral("パラメータ設定"), QStringLiteral("Data"),
                                QStringLiteral("DB File処理"),    QStringLiteral("Mail 送信")};
-    for (int i = 0; i < PageCount; ++i)
-        TabArea->addTab(m_pages[i], captions.at(i));
+    // Tall pages scroll rather than squeeze the upper pane: the tab area's
+    // minimum height would otherwise be theirs.
+    const auto scrolling = [](QWidget* page) -> QWidget* {
+        auto* area = new QScrollArea;
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        // Its scroll bars would otherwise ask for their own full height.
+        area->setMinimumHeight(40);
+        area->setWidget(page);
+        return area;
+    };
+    for (int i = 0; i < PageCount; ++i) {
+        const bool tall = i == HeaderPage || i == DBFilePage || i == MailSendPage;
+        TabArea->addTab(tall ? scrolling(m_pages[i]) : m_pages[i], captions.at(i));
+    }
     TabArea->setTabVisible(DataPage, false);
     TabArea->setTabVisible(DBFilePage, false);
     TabArea->setTabVisible(MailSendPage, false);
@@ -368,6 +384,8 @@ void TFrmQuillet::runCreationSteps(const QuilletOptions& options)
     // theme stored at close stays the one chosen from the menu, else 0.
     state.StyleNum = quint16(m_config.settings.theme);
     m_appliedTheme = choice.themeGiven ? choice.theme : state.StyleNum;
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        Themes::apply(*app, m_appliedTheme);
     applySettings();
     adaptToScreenDensity();
     placeBars();
@@ -418,9 +436,14 @@ void TFrmQuillet::applySettings()
     QFont font(s.fontName);
     font.setPointSize(qMax(1, s.fontSize));
     Editor->setFont(font);
-    QPalette palette = Editor->palette();
-    palette.setColor(QPalette::Text, colorFromStoredValue(s.fontColor));
-    Editor->setPalette(palette);
+    // The stored colour belongs to the system look, like the colour box:
+    // the other looks keep their palette's text colour, so that the dark
+    // look never shows black text on its dark ground.
+    if (m_appliedTheme == 0) {
+        QPalette palette = Editor->palette();
+        palette.setColor(QPalette::Text, colorFromStoredValue(s.fontColor));
+        Editor->setPalette(palette);
+    }
     FontNameBox->setCurrentFont(font);
     const int sizeIndex = FontSizeBox->findText(QString::number(s.fontSize));
     FontSizeBox->setCurrentIndex(sizeIndex);
@@ -562,7 +585,10 @@ void TFrmQuillet::fontBarChanged()
     if (ok && size > 0)
         format.setFontPointSize(size);
     const QColor color = ColorBox->currentData().value<QColor>();
-    format.setForeground(color);
+    // Only the system look has a colour box; the others keep their text colour.
+    const bool withColour = ColorBox->isEnabled();
+    if (withColour)
+        format.setForeground(color);
     QTextEdit* editor = activeEditor();
     QTextCursor cursor = editor->textCursor();
     if (cursor.hasSelection()) {
@@ -573,9 +599,11 @@ void TFrmQuillet::fontBarChanged()
         if (ok && size > 0)
             font.setPointSize(size);
         editor->setFont(font);
-        QPalette palette = editor->palette();
-        palette.setColor(QPalette::Text, color);
-        editor->setPalette(palette);
+        if (withColour) {
+            QPalette palette = editor->palette();
+            palette.setColor(QPalette::Text, color);
+            editor->setPalette(palette);
+        }
     }
     editor->setFocus();
 }

@@ -1,0 +1,181 @@
+#include "admin/ui/BackupController.h"
+#include "app/ui/QtTranslations.h"
+#include "app/ui/Themes.h"
+#include "archive/ui/ArchiveController.h"
+#include "frame/ui/MainActions.h"
+#include "sender/ui/SenderController.h"
+#include "settings/IniFile.h"
+#include "support/GuiTest.h"
+
+#include <QComboBox>
+#include <QSplitter>
+#include <QStyle>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+// WCAG's contrast ratio: 4.5 is the minimum for text.
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// The five looks: readable text in each, Qt's own styles underneath, the
+// system look restored, and the text pane's colour in the dark look.
+class TestThemes : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { useProcessWideFirebirdLockFolder(); }
+    void cleanup();
+    void textIsReadable_data();
+    void textIsReadable();
+    void stylesUnderneath();
+    void darkLookIgnoresTheStoredBlack();
+    void storedThemeAfterRestart();
+    void qtSpeaksJapanese();
+    void upperPaneKeepsItsHeight();
+};
+
+void TestThemes::cleanup()
+{
+    Themes::apply(*qApp, 0);
+}
+
+void TestThemes::textIsReadable_data()
+{
+    QTest::addColumn<int>("theme");
+    for (int n = 1; n <= 4; ++n)
+        QTest::newRow(qPrintable(Themes::styleName(n))) << n;
+}
+
+void TestThemes::textIsReadable()
+{
+    QFETCH(int, theme);
+    const QPalette p = Themes::palette(theme);
+    const QList<std::pair<QPalette::ColorRole, QPalette::ColorRole>> pairs{
+        {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
+        {QPalette::Text, QPalette::AlternateBase}, {QPalette::ButtonText, QPalette::Button},
+        {QPalette::HighlightedText, QPalette::Highlight}, {QPalette::ToolTipText, QPalette::ToolTipBase},
+        {QPalette::Link, QPalette::Base}};
+    for (const auto& [fore, back] : pairs)
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            QVERIFY2(contrast(p.color(group, fore), p.color(group, back)) >= 4.5,
+                     qPrintable(QStringLiteral("role %1 on %2: %3").arg(fore).arg(back).arg(
+                         contrast(p.color(group, fore), p.color(group, back)))));
+    // Disabled and placeholder text is dimmer, never invisible.
+    QVERIFY(contrast(p.color(QPalette::Disabled, QPalette::WindowText), p.color(QPalette::Disabled, QPalette::Window))
+            >= 3.0);
+    QVERIFY(contrast(p.color(QPalette::Disabled, QPalette::ButtonText), p.color(QPalette::Disabled, QPalette::Button))
+            >= 3.0);
+    QVERIFY(contrast(p.color(QPalette::Active, QPalette::PlaceholderText), p.color(QPalette::Active, QPalette::Base))
+            >= 3.0);
+}
+
+void TestThemes::stylesUnderneath()
+{
+    const QString original = qApp->style()->name();
+    const QColor originalWindow = qApp->palette().color(QPalette::Window);
+    Themes::apply(*qApp, 2);
+    // With our style sheet Qt wraps the style, so the palette tells.
+    QCOMPARE(qApp->palette().color(QPalette::Window), Themes::palette(2).color(QPalette::Window));
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    Themes::apply(*qApp, 4);
+    QCOMPARE(qApp->style()->name(), QStringLiteral("windows"));
+    Themes::apply(*qApp, 7); // outside 0-4: nothing changes
+    QCOMPARE(qApp->style()->name(), QStringLiteral("windows"));
+    Themes::apply(*qApp, 0);
+    QCOMPARE(qApp->style()->name(), original);
+    QCOMPARE(qApp->palette().color(QPalette::Window), originalWindow);
+    QVERIFY(qApp->styleSheet().isEmpty());
+}
+
+void TestThemes::darkLookIgnoresTheStoredBlack()
+{
+    TestEnvironment env;
+    RecordingPrompt prompt;
+    TestEnvironment::writeFile(env.folders().individual + QStringLiteral("/tallowin.ini"),
+                               "[Condition]\nFontColor=0\nTheme=2\n");
+    auto w = makeTestWindow(env, prompt);
+    QCOMPARE(w->appliedTheme(), 2);
+    const QPalette pane = w->textPane()->palette();
+    QVERIFY(contrast(pane.color(QPalette::Text), pane.color(QPalette::Base)) >= 4.5);
+    // The colour box belongs to the system look: hidden and disabled here.
+    QVERIFY(!w->findChild<QComboBox*>(QStringLiteral("ColorBox"))->isEnabled());
+    QVERIFY(w->close());
+}
+
+void TestThemes::storedThemeAfterRestart()
+{
+    TestEnvironment env;
+    RecordingPrompt prompt;
+    {
+        auto w = makeTestWindow(env, prompt);
+        prompt.answers = {Prompt::Answer::Yes};
+        w->actions()->Theme.at(3)->trigger();
+        QVERIFY(w->restartRequested());
+    }
+    // The program started again reads the theme it stored.
+    auto again = makeTestWindow(env, prompt);
+    QCOMPARE(again->appliedTheme(), 3);
+    QVERIFY(again->actions()->Theme.at(3)->isChecked());
+    QCOMPARE(qApp->palette().color(QPalette::Highlight), Themes::palette(3).color(QPalette::Highlight));
+    QVERIFY(again->close());
+}
+
+void TestThemes::qtSpeaksJapanese()
+{
+    QVERIFY(installQtTranslations(*qApp));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+    QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") != QStringLiteral("Look in:"));
+    QVERIFY(QCoreApplication::translate("QFileDialog", "File &name:") != QStringLiteral("File &name:"));
+}
+
+// The upper pane opens at its stored height (300 at 96 dpi), or most of it in
+// the default 640 x 480 window: the tall sender and backup pages scroll
+// instead of squeezing it to a few lines.
+void TestThemes::upperPaneKeepsItsHeight()
+{
+    TestEnvironment env;
+    RecordingPrompt prompt;
+    auto w = makeTestWindow(env, prompt);
+    auto* archive = new ArchiveController(*w);
+    new BackupController(*w, *archive);
+    new SenderController(*w, *archive);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto* splitter = w->findChild<QSplitter*>(QStringLiteral("Splitter"));
+    QCOMPARE(w->size(), QSize(640, 480));
+    const int opened = splitter->sizes().first();
+    QVERIFY2(opened >= 240, qPrintable(QString::number(opened)));
+    w->actions()->MLSender->trigger();
+    QCoreApplication::processEvents();
+    // The tab bar appears with the "Mail 送信" tab; the page itself scrolls.
+    QVERIFY2(splitter->sizes().first() >= 240, qPrintable(QString::number(splitter->sizes().first())));
+    w->actions()->DBBackup->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(splitter->sizes().first() >= 240);
+    // Given room, the pane has its full stored height.
+    w->resize(640, 700);
+    QCoreApplication::processEvents();
+    QCOMPARE(splitter->sizes().first(), 300);
+    QVERIFY(w->close());
+}
+
+TALLOWIN_GUI_TEST_MAIN(TestThemes)
+#include "tst_Themes.moc"
