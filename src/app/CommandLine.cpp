@@ -12,9 +12,12 @@ CommandLineChoice parseCommandLine(const QStringList& arguments)
     }
     bool ok = false;
     const int number = first.trimmed().toInt(&ok);
-    if (!ok)
+    if (!ok) {
+        choice.file = first;
         return choice;
+    }
     choice.themeGiven = true;
     choice.theme = (number < 0 || number > 3) ? 0 : number;
+    choice.file = arguments.value(1);
     return choice;
 }

@@ -10,6 +10,9 @@ struct CommandLineChoice
     bool showHelp = false;
     bool themeGiven = false; // a theme came from the command line; the stored one is not read
     int theme = 0;
+    // A message file to open: the argument after the theme number, or the
+    // first argument when it is not a number (the desktop's "Open with").
+    QString file;
 };
 
 inline const QString kCommandLineHelpText = QStringLiteral("コマンドライン引数\r\n0:Win/1:ライト/2:ダーク/3:Win10");

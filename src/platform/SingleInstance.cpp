@@ -26,14 +26,17 @@ QString SingleInstance::keyFor(const QString& programFileName)
     return QStringLiteral("Tallowin-%1-%2").arg(programFileName).arg(uint(::getuid()));
 }
 
-bool SingleInstance::askRunningInstance()
+bool SingleInstance::askRunningInstance(const QString& fileToOpen)
 {
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(m_key);
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
-    socket.write(kActivate);
+    QByteArray request = kActivate;
+    if (!fileToOpen.isEmpty())
+        request += "open " + fileToOpen.toUtf8().toBase64() + '\n';
+    socket.write(request);
     socket.waitForBytesWritten(kConnectTimeoutMs);
     // Wait for the running instance to take the request before ending.
     socket.waitForReadyRead(kConnectTimeoutMs);
@@ -41,12 +44,12 @@ bool SingleInstance::askRunningInstance()
     return true;
 }
 
-SingleInstance::Outcome SingleInstance::acquire()
+SingleInstance::Outcome SingleInstance::acquire(const QString& fileToOpen)
 {
     // Two programs starting together may both find nobody and then race for
     // the name; the loser of that race asks the winner.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (askRunningInstance())
+        if (askRunningInstance(fileToOpen))
             return Outcome::AlreadyRunning;
         auto* server = new QLocalServer(this);
         server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
@@ -78,10 +81,14 @@ void SingleInstance::onNewConnection()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             const QByteArray request = socket->readAll();
-            if (request.contains("activate")) {
-                socket->write("ok\n");
-                Q_EMIT activationRequested();
-            }
+            if (!request.contains("activate"))
+                return;
+            socket->write("ok\n");
+            Q_EMIT activationRequested();
+            // The path travels in Base64, so no byte of it can end the line.
+            for (const QByteArray& line : request.split('\n'))
+                if (line.startsWith("open "))
+                    Q_EMIT openRequested(QString::fromUtf8(QByteArray::fromBase64(line.mid(5))));
         });
     }
 }

@@ -11,7 +11,7 @@ class QLocalServer;
 // named after the program file and the user id. Such a socket has no file on
 // disk and vanishes with its process, so a crash leaves nothing that could
 // block the next start. A later start connects, asks the running instance to
-// bring its window forward and then ends.
+// bring its window forward (and to open the file it was given) and then ends.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -28,7 +28,8 @@ public:
 
     static QString keyFor(const QString& programFileName);
 
-    Outcome acquire();
+    // fileToOpen: handed to the running instance when there is one.
+    Outcome acquire(const QString& fileToOpen = QString());
     // Stops answering, so that a restarted program becomes the first
     // instance while this one is still ending.
     void release();
@@ -37,9 +38,11 @@ public:
 
 Q_SIGNALS:
     void activationRequested();
+    // A later start was given this file to open.
+    void openRequested(const QString& path);
 
 private:
-    bool askRunningInstance();
+    bool askRunningInstance(const QString& fileToOpen);
     void onNewConnection();
 
     QString m_key;

@@ -31,16 +31,22 @@ void TestShellHelpers::commandLine_data()
     QTest::addColumn<bool>("help");
     QTest::addColumn<bool>("themeGiven");
     QTest::addColumn<int>("theme");
-    QTest::newRow("none") << QStringList{} << false << false << 0;
-    QTest::newRow("dark") << QStringList{QStringLiteral("2")} << false << true << 2;
-    QTest::newRow("three") << QStringList{QStringLiteral("3")} << false << true << 3;
-    QTest::newRow("too large") << QStringList{QStringLiteral("7")} << false << true << 0;
-    QTest::newRow("negative") << QStringList{QStringLiteral("-1")} << false << true << 0;
-    QTest::newRow("not a number") << QStringList{QStringLiteral("abc")} << false << false << 0;
-    QTest::newRow("HELP") << QStringList{QStringLiteral("HELP")} << true << false << 0;
-    QTest::newRow("contains help") << QStringList{QStringLiteral("--Helpme")} << true << false << 0;
+    QTest::addColumn<QString>("file");
+    QTest::newRow("none") << QStringList{} << false << false << 0 << QString();
+    QTest::newRow("dark") << QStringList{QStringLiteral("2")} << false << true << 2 << QString();
+    QTest::newRow("three") << QStringList{QStringLiteral("3")} << false << true << 3 << QString();
+    QTest::newRow("too large") << QStringList{QStringLiteral("7")} << false << true << 0 << QString();
+    QTest::newRow("negative") << QStringList{QStringLiteral("-1")} << false << true << 0 << QString();
+    // Not a number: the stored theme, and the argument is a file to open.
+    QTest::newRow("not a number") << QStringList{QStringLiteral("abc")} << false << false << 0 << "abc";
+    QTest::newRow("HELP") << QStringList{QStringLiteral("HELP")} << true << false << 0 << QString();
+    QTest::newRow("contains help") << QStringList{QStringLiteral("--Helpme")} << true << false << 0 << QString();
     QTest::newRow("only first counts") << QStringList{QStringLiteral("1"), QStringLiteral("help")} << false << true
-                                       << 1;
+                                       << 1 << "help";
+    QTest::newRow("theme, then a file") << QStringList{QStringLiteral("2"), QStringLiteral("/tmp/メール.eml")} << false
+                                        << true << 2 << "/tmp/メール.eml";
+    QTest::newRow("a file alone (Open with)") << QStringList{QStringLiteral("/tmp/a b.msg")} << false << false << 0
+                                              << "/tmp/a b.msg";
 }
 
 void TestShellHelpers::commandLine()
@@ -49,7 +55,9 @@ void TestShellHelpers::commandLine()
     QFETCH(bool, help);
     QFETCH(bool, themeGiven);
     QFETCH(int, theme);
+    QFETCH(QString, file);
     const CommandLineChoice c = parseCommandLine(arguments);
+    QCOMPARE(c.file, file);
     QCOMPARE(c.showHelp, help);
     QCOMPARE(c.themeGiven, themeGiven);
     QCOMPARE(c.theme, theme);

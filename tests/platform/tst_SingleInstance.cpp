@@ -17,11 +17,11 @@ QString uniqueKey(const char* tag)
 
 // A second start runs in another thread, as it would in another process,
 // so that this thread's event loop can answer it.
-SingleInstance::Outcome startElsewhere(const QString& key)
+SingleInstance::Outcome startElsewhere(const QString& key, const QString& file = QString())
 {
-    auto future = std::async(std::launch::async, [key] {
+    auto future = std::async(std::launch::async, [key, file] {
         SingleInstance other(key);
-        return other.acquire();
+        return other.acquire(file);
     });
     while (future.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         QCoreApplication::processEvents();
@@ -37,6 +37,7 @@ class TestSingleInstance : public QObject
 private Q_SLOTS:
     void keyNamesProgramAndUser();
     void secondStartAsksFirstToShowItself();
+    void secondStartHandsItsFileOver();
     void otherProgramFilesRunSideBySide();
     void releasedNameIsFreeForRestart();
 };
@@ -56,6 +57,21 @@ void TestSingleInstance::secondStartAsksFirstToShowItself()
     QSignalSpy activation(&first, &SingleInstance::activationRequested);
     QCOMPARE(startElsewhere(key), SingleInstance::Outcome::AlreadyRunning);
     QTRY_COMPARE(activation.size(), 1);
+}
+
+void TestSingleInstance::secondStartHandsItsFileOver()
+{
+    const QString key = uniqueKey("file");
+    SingleInstance first(key);
+    QCOMPARE(first.acquire(), SingleInstance::Outcome::First);
+    QSignalSpy activation(&first, &SingleInstance::activationRequested);
+    QSignalSpy open(&first, &SingleInstance::openRequested);
+    // A name with a line break and Japanese cannot cut or bend the request.
+    const QString path = QStringLiteral("/tmp/受信\nopen /etc/passwd.eml");
+    QCOMPARE(startElsewhere(key, path), SingleInstance::Outcome::AlreadyRunning);
+    QTRY_COMPARE(open.size(), 1);
+    QCOMPARE(open.first().first().toString(), path);
+    QCOMPARE(activation.size(), 1);
 }
 
 void TestSingleInstance::otherProgramFilesRunSideBySide()

@@ -2,6 +2,7 @@
 
 #include "app/ui/QtTranslations.h"
 
+#include "app/CommandLine.h"
 #include "app/ui/Subsystems.h"
 #include "app/ui/TFrmQuillet.h"
 #include "app/ui/TFrmSplush.h"
@@ -16,8 +17,10 @@
 #include "TallowinVersion.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTimer>
 
 #include <memory>
 
@@ -32,8 +35,16 @@ int runProgram(int argc, char** argv)
     installUiFont();
     installQtTranslations(app);
 
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    // A file to open is handed to a running instance, made absolute first:
+    // that instance runs in another folder.
+    QString file = parseCommandLine(arguments).file;
+    if (!file.isEmpty())
+        file = QFileInfo(file).absoluteFilePath();
+
     SingleInstance instance(SingleInstance::keyFor(programFileName()));
-    switch (instance.acquire()) {
+    switch (instance.acquire(file)) {
     case SingleInstance::Outcome::AlreadyRunning:
         return 0;
     case SingleInstance::Outcome::Failed:
@@ -48,8 +59,6 @@ int runProgram(int argc, char** argv)
     splash->repaint();
     QApplication::processEvents();
 
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
     QuilletOptions options;
     options.arguments = arguments;
     std::unique_ptr<TFrmQuillet> window;
@@ -66,9 +75,12 @@ int runProgram(int argc, char** argv)
         return 1;
 
     QObject::connect(&instance, &SingleInstance::activationRequested, window.get(), &TFrmQuillet::bringToFront);
+    QObject::connect(&instance, &SingleInstance::openRequested, window.get(), &MainFrame::openFileRequested);
     TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::received, window.get(), &QWidget::close);
     window->show();
+    if (!file.isEmpty())
+        QTimer::singleShot(0, window.get(), [&window, file] { Q_EMIT window->openFileRequested(file); });
     const int result = QApplication::exec();
 
     if (window->restartRequested()) {

@@ -55,6 +55,7 @@ RegistrationController::RegistrationController(MainFrame& window, TDm_Ldb& datab
     window.dropTarget()->setAcceptDrops(true);
     window.textPane()->setAcceptDrops(false);
     window.dropTarget()->installEventFilter(this);
+    connect(&window, &MainFrame::openFileRequested, this, &RegistrationController::openFile);
 }
 
 // ---------------------------------------------------------------- DB更新
@@ -251,13 +252,7 @@ bool RegistrationController::eventFilter(QObject* watched, QEvent* event)
                 mailboxes << path;
                 continue;
             }
-            items.append(
-                {QFileInfo(path.isEmpty() ? url.path() : path).fileName(), [path]() -> std::unique_ptr<QIODevice> {
-                     if (path.isEmpty())
-                         return nullptr;
-                     auto file = std::make_unique<QFile>(path);
-                     return file->open(QIODevice::ReadOnly) ? std::move(file) : nullptr;
-                 }});
+            items.append(fileItem(path, url.path()));
         }
         if (data->hasFormat(QStringLiteral("message/rfc822"))) {
             const QByteArray bytes = data->data(QStringLiteral("message/rfc822"));
@@ -280,6 +275,27 @@ bool RegistrationController::eventFilter(QObject* watched, QEvent* event)
     default:
         return QObject::eventFilter(watched, event);
     }
+}
+
+RegistrationController::DropItem RegistrationController::fileItem(const QString& path, const QString& shownPath)
+{
+    return {QFileInfo(path.isEmpty() ? shownPath : path).fileName(), [path]() -> std::unique_ptr<QIODevice> {
+                if (path.isEmpty())
+                    return nullptr;
+                auto file = std::make_unique<QFile>(path);
+                return file->open(QIODevice::ReadOnly) ? std::move(file) : nullptr;
+            }};
+}
+
+void RegistrationController::openFile(const QString& path)
+{
+    // A mailbox given to the program is imported, as a dropped one is.
+    if (importMailbox && messageFileKind(path) == MessageFileKind::Other
+        && MailboxReader::kindOf(path) != MailboxReader::Kind::None) {
+        importMailbox(path);
+        return;
+    }
+    dropItems({fileItem(path, path)});
 }
 
 // Copies a dropped item's content into its work copy through one buffer.

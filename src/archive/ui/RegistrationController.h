@@ -34,6 +34,10 @@ public:
     void MessageOpenExecute();
     void openFiles(const QStringList& files);
     void dropItems(const QList<DropItem>& items);
+    // A file given on the command line, or handed over by a second start:
+    // shown as a dropped file is.
+    void openFile(const QString& path);
+    static DropItem fileItem(const QString& path, const QString& shownPath);
 
     // A dropped mbox file or Maildir folder goes to the mailbox import.
     std::function<void(const QString&)> importMailbox;

@@ -149,6 +149,9 @@ Q_SIGNALS:
     void pageTabDoubleClicked(QWidget* page);
     // The upper pane switched between messages, backup and sender.
     void upperPaneModeChanged(MainFrame::UpperPaneMode mode);
+    // A message file to show: given on the command line or handed over by a
+    // second start.
+    void openFileRequested(const QString& path);
 
 private:
     Panes m_panes;

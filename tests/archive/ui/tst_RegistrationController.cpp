@@ -68,6 +68,7 @@ private Q_SLOTS:
     void automaticDisplayAfterWaitTime();
     void sortParityAndFontSteps();
     void floatingListDocksBackWhenClosed();
+    void fileFromTheCommandLineIsShown();
     void dropOfFilesFromTheDesktop();
     // Paths that once stored the wrong message.
     void msgAndNonMailAfterEmlNeverOverwriteIt();
@@ -409,6 +410,15 @@ void TestRegistrationController::floatingListDocksBackWhenClosed()
     m_window->actions()->DBConnect->trigger();
     QVERIFY(!list->isWindow());
     QCOMPARE(tabArea(*m_window)->indexOf(list), -1);
+}
+
+void TestRegistrationController::fileFromTheCommandLineIsShown()
+{
+    // As a file given to the program, or handed over by a second start.
+    Q_EMIT m_window->openFileRequested(file(1));
+    QVERIFY(!m_window->headerField(0)->text().isEmpty());
+    QVERIFY(m_window->actions()->DBUpdate->isEnabled());
+    QVERIFY(m_prompt.errors.isEmpty());
 }
 
 void TestRegistrationController::dropOfFilesFromTheDesktop()
