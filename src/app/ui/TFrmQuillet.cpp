@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/ScreenDensity.h"
 #include "app/ui/ColorBoxEntries.h"
+#include "app/ui/HelpWindow.h"
 #include "app/ui/ParameterTableView.h"
 #include "app/ui/TAboutBox.h"
 #include "app/ui/Themes.h"
@@ -319,6 +320,8 @@ void TFrmQuillet::connectShellActions()
     MainActions& a = *m_actions;
     connect(a.FileExit, &QAction::triggered, this, &QWidget::close);
     connect(a.About, &QAction::triggered, this, &TFrmQuillet::showAbout);
+    connect(a.Hcontents, &QAction::triggered, this, &TFrmQuillet::HcontentsExecute);
+    connect(a.Hkeyword, &QAction::triggered, this, &TFrmQuillet::HkeywordExecute);
     connect(a.DispTAB1, &QAction::toggled, this, [this](bool on) { TabArea->setTabVisible(HeaderPage, on); });
     connect(a.DispTAB3, &QAction::toggled, this, [this](bool on) { TabArea->setTabVisible(ParameterPage, on); });
     for (int i = 0; i < a.Theme.size(); ++i)
@@ -567,6 +570,33 @@ QString TFrmQuillet::statusText(int panel) const
 int TFrmQuillet::statusPanelWidth(int panel) const
 {
     return panel >= 0 && panel < 3 ? m_statusPanels[panel]->width() : 0;
+}
+
+// ---------------------------------------------------------------- help
+
+HelpWindow* TFrmQuillet::helpWindow()
+{
+    if (!m_help) {
+        m_help = new HelpWindow(m_programFolder + QStringLiteral("help/tallowin.qhc"), this);
+        if (!m_help->isReady()) {
+            m_prompt->error(QStringLiteral("ヘルプファイルを開けません\r\n") + m_help->errorText());
+            delete m_help;
+            m_help = nullptr;
+        }
+    }
+    return m_help;
+}
+
+void TFrmQuillet::HcontentsExecute()
+{
+    if (HelpWindow* help = helpWindow())
+        help->showContents();
+}
+
+void TFrmQuillet::HkeywordExecute()
+{
+    if (HelpWindow* help = helpWindow())
+        help->showIndex();
 }
 
 QColor TFrmQuillet::fontBarColor() const

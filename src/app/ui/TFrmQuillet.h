@@ -43,6 +43,8 @@ struct QuilletOptions
 
 // The main window. It owns the state every subsystem shares and the layout;
 // the subsystems' handlers work on that state.
+class HelpWindow;
+
 class TFrmQuillet : public MainFrame
 {
     Q_OBJECT
@@ -92,6 +94,11 @@ protected:
     void showEvent(QShowEvent* event) override;
     QMenu* createPopupMenu() override;
 
+    // "目次" and "キーワード": the help window, opened on its contents or index.
+    void HcontentsExecute();
+    void HkeywordExecute();
+    HelpWindow* helpWindow();
+
 private:
     void buildActionsAndMenus();
     void buildButtonBar();
@@ -111,6 +118,7 @@ private:
     void writeConfiguration();
 
     void themeExecute(int number);
+    HelpWindow* m_help = nullptr;
     void fontBarChanged();
     void showAbout();
 

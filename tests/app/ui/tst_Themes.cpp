@@ -1,4 +1,5 @@
 #include "admin/ui/BackupController.h"
+#include "app/ui/HelpWindow.h"
 #include "app/ui/QtTranslations.h"
 #include "app/ui/Themes.h"
 #include "archive/ui/ArchiveController.h"
@@ -8,6 +9,9 @@
 #include "support/GuiTest.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextEdit>
@@ -50,6 +54,7 @@ private Q_SLOTS:
     void storedThemeAfterRestart();
     void qtSpeaksJapanese();
     void upperPaneKeepsItsHeight();
+    void helpOpensFromBothActionsAndFindsAKeyword();
 };
 
 void TestThemes::cleanup()
@@ -174,6 +179,43 @@ void TestThemes::upperPaneKeepsItsHeight()
     w->resize(640, 700);
     QCoreApplication::processEvents();
     QCOMPARE(splitter->sizes().first(), 300);
+    QVERIFY(w->close());
+}
+
+void TestThemes::helpOpensFromBothActionsAndFindsAKeyword()
+{
+    TestEnvironment env;
+    RecordingPrompt prompt;
+    // Without the help files the window says so.
+    {
+        auto w = makeTestWindow(env, prompt);
+        w->actions()->Hcontents->trigger();
+        QCOMPARE(prompt.errors.size(), 1);
+        QVERIFY(prompt.errors.first().startsWith(QStringLiteral("ヘルプファイルを開けません")));
+        QVERIFY(w->close());
+    }
+    // The help the build made, beside the program.
+    const QString built = qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/help");
+    QDir().mkpath(env.programFolder() + QStringLiteral("/help"));
+    for (const QString name : {QStringLiteral("tallowin.qhc"), QStringLiteral("tallowin.qch")})
+        QVERIFY(QFile::copy(built + u'/' + name, env.programFolder() + QStringLiteral("/help/") + name));
+    prompt = RecordingPrompt();
+    auto w = makeTestWindow(env, prompt);
+    w->actions()->Hcontents->trigger();
+    auto* help = w->findChild<HelpWindow*>(QStringLiteral("HelpWindow"));
+    QVERIFY(help);
+    QVERIFY(prompt.errors.isEmpty());
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->Navigation->tabText(help->Navigation->currentIndex()), QStringLiteral("目次"));
+    QTRY_VERIFY(help->currentText().contains(QStringLiteral("Tallowin 管理は")));
+    w->actions()->Hkeyword->trigger();
+    QCOMPARE(help->Navigation->tabText(help->Navigation->currentIndex()), QStringLiteral("キーワード"));
+    QVERIFY(help->findKeyword(QStringLiteral("DB検索")));
+    QCOMPARE(help->currentPage().fileName(), QStringLiteral("search.html"));
+    QVERIFY(help->currentText().contains(QStringLiteral("受信日の範囲")));
+    QVERIFY(help->findKeyword(QStringLiteral("SMTP")));
+    QCOMPARE(help->currentPage().fileName(), QStringLiteral("sender.html"));
+    QVERIFY(!help->findKeyword(QStringLiteral("存在しない語")));
     QVERIFY(w->close());
 }
 
