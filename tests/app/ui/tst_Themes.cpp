@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void qtSpeaksJapanese();
     void upperPaneKeepsItsHeight();
     void helpOpensFromBothActionsAndFindsAKeyword();
+    void fontBarOnSelectionAndPane();
 };
 
 void TestThemes::cleanup()
@@ -217,6 +219,35 @@ void TestThemes::helpOpensFromBothActionsAndFindsAKeyword()
     QCOMPARE(help->currentPage().fileName(), QStringLiteral("sender.html"));
     QVERIFY(!help->findKeyword(QStringLiteral("存在しない語")));
     QVERIFY(w->close());
+}
+
+void TestThemes::fontBarOnSelectionAndPane()
+{
+    TestEnvironment env;
+    RecordingPrompt prompt;
+    auto w = makeTestWindow(env, prompt);
+    w->show();
+    QTextEdit* pane = w->textPane();
+    pane->setPlainText(QStringLiteral("選択した語 と 残り"));
+    auto* sizes = w->findChild<QComboBox*>(QStringLiteral("FontSizeBox"));
+    const int paneSize = pane->font().pointSize();
+    // With a selection, only the selection changes.
+    QTextCursor cursor = pane->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    pane->setTextCursor(cursor);
+    sizes->setCurrentText(QStringLiteral("20"));
+    QCOMPARE(pane->textCursor().charFormat().fontPointSize(), 20.0);
+    QCOMPARE(pane->font().pointSize(), paneSize);
+    // Without one, the pane's own font, which is what close stores.
+    cursor.clearSelection();
+    pane->setTextCursor(cursor);
+    sizes->setCurrentText(QStringLiteral("14"));
+    QCOMPARE(pane->font().pointSize(), 14);
+    QVERIFY(w->close());
+    IniFile ini;
+    QVERIFY(ini.load(w->state.IniFilePath));
+    QCOMPARE(ini.readInteger(QStringLiteral("Condition"), QStringLiteral("FontSize"), -1), 14);
 }
 
 TALLOWIN_GUI_TEST_MAIN(TestThemes)

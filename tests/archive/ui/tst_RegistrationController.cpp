@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -398,6 +399,15 @@ void TestRegistrationController::floatingListDocksBackWhenClosed()
     QVERIFY(m_window->state.pmode & PMode::ListFloating);
     QCOMPARE(tabArea(*m_window)->indexOf(list), -1);
     QCOMPARE(list->size(), QSize(500, 300));
+    // It stays above the main window as the desktop keeps a window above
+    // its parent, not above every other program: neither takes the
+    // stay-on-top flag.
+    m_window->show();
+    list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    QCOMPARE(list->windowHandle()->transientParent(), m_window->windowHandle());
+    QVERIFY(!(list->windowFlags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowStaysOnTopHint));
     list->resize(520, 310);
     QCOMPARE(m_window->settings().listWindow.width, 520);
     // Closing the floating window docks it back.
