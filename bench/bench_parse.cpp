@@ -1,5 +1,8 @@
 // Parse-and-derive throughput: messages per second over a generated set of
-// mails of about 20 KB, next to GMime's bare parse of the same set.
+// mails of about 20 KB, next to two baselines on the same set: GMime's bare
+// parse, and GMime parsing and decoding what a display needs (the decoded
+// subject and addresses, each text part converted to UTF-8, each
+// attachment's content decoded), the fair comparison.
 //
 //   bench_parse [COUNT]   (default 2000)
 #include "reading/MessageSummary.h"
@@ -7,6 +10,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
+
+#include <cstring>
 
 #include <gmime/gmime.h>
 
@@ -42,6 +47,36 @@ QByteArray generatedMail(int n)
          "Content-Transfer-Encoding: base64\r\n\r\n"
         + attachment.toBase64() + "\r\n--O--\r\n";
     return m;
+}
+
+// GMime alone doing what a display needs of a message.
+void decodeLikeADisplay(GMimeMessage* message, qsizetype& sink)
+{
+    if (const char* subject = g_mime_message_get_subject(message))
+        sink += qsizetype(strlen(subject));
+    for (InternetAddressList* list : {g_mime_message_get_from(message), g_mime_message_get_to(message)}) {
+        if (!list)
+            continue;
+        char* text = internet_address_list_to_string(list, nullptr, FALSE);
+        sink += text ? qsizetype(strlen(text)) : 0;
+        g_free(text);
+    }
+    GMimePartIter* iter = g_mime_part_iter_new(GMIME_OBJECT(message));
+    do {
+        GMimeObject* current = g_mime_part_iter_get_current(iter);
+        if (!current || !GMIME_IS_PART(current))
+            continue;
+        if (GMIME_IS_TEXT_PART(current)) {
+            char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(current));
+            sink += text ? qsizetype(strlen(text)) : 0;
+            g_free(text);
+        } else if (GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(current))) {
+            GMimeStream* decoded = g_mime_stream_mem_new();
+            sink += qsizetype(g_mime_data_wrapper_write_to_stream(content, decoded));
+            g_object_unref(decoded);
+        }
+    } while (g_mime_part_iter_next(iter));
+    g_mime_part_iter_free(iter);
 }
 
 double rate(int count, qint64 ms)
@@ -81,6 +116,20 @@ int main(int argc, char** argv)
     const qint64 bareMs = timer.elapsed();
 
     timer.restart();
+    qsizetype decodedBytes = 0;
+    for (const QByteArray& mail : mails) {
+        GMimeStream* stream = g_mime_stream_mem_new_with_buffer(mail.constData(), size_t(mail.size()));
+        GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+        if (GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr)) {
+            decodeLikeADisplay(message, decodedBytes);
+            g_object_unref(message);
+        }
+        g_object_unref(parser);
+        g_object_unref(stream);
+    }
+    const qint64 decodeMs = timer.elapsed();
+
+    timer.restart();
     int withSubject = 0;
     for (const QByteArray& mail : mails) {
         const MessageSummary summary = summariseMessage(mail, {});
@@ -88,8 +137,11 @@ int main(int argc, char** argv)
     }
     const qint64 fullMs = timer.elapsed();
 
-    out << QString::asprintf("GMime bare parse:      %8.1f messages/s (%lld ms)\n", rate(count, bareMs), bareMs);
-    out << QString::asprintf("parse and derive:      %8.1f messages/s (%lld ms)\n", rate(count, fullMs), fullMs);
+    out << QString::asprintf("GMime bare parse:          %8.1f messages/s (%lld ms)\n", rate(count, bareMs), bareMs);
+    out << QString::asprintf("GMime parse and decode:    %8.1f messages/s (%lld ms, %lld bytes decoded)\n",
+                             rate(count, decodeMs), decodeMs, qlonglong(decodedBytes));
+    out << QString::asprintf("parse and derive:          %8.1f messages/s (%lld ms)\n", rate(count, fullMs), fullMs);
+    out << QString::asprintf("ratio to parse and decode: %8.2f\n", decodeMs > 0 && fullMs > 0 ? double(decodeMs) / fullMs : 0);
     out << "messages with a subject: " << withSubject << '\n';
     return withSubject == count ? 0 : 1;
 }

@@ -2,35 +2,44 @@
 
 namespace {
 
-int valueOf(char c)
+// The value of each byte, -1 for bytes that are skipped; both alphabets
+// (standard and URL-safe). A table: this loop runs over every attachment.
+struct Alphabet
 {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+' || c == '-')
-        return 62;
-    if (c == '/' || c == '_')
-        return 63;
-    return -1;
-}
+    signed char value[256];
+    constexpr Alphabet()
+        : value()
+    {
+        for (int i = 0; i < 256; ++i)
+            value[i] = -1;
+        for (int i = 0; i < 26; ++i) {
+            value['A' + i] = static_cast<signed char>(i);
+            value['a' + i] = static_cast<signed char>(26 + i);
+        }
+        for (int i = 0; i < 10; ++i)
+            value['0' + i] = static_cast<signed char>(52 + i);
+        value[int('+')] = value[int('-')] = 62;
+        value[int('/')] = value[int('_')] = 63;
+    }
+};
+constexpr Alphabet kAlphabet;
 
 } // namespace
 
 // Written by hand: Qt's and GMime's decoders both stop at the first padding.
 QByteArray decodeBase64Lenient(const QByteArray& encoded)
 {
-    QByteArray out;
-    out.reserve(encoded.size() * 3 / 4 + 3);
+    // Written through a pointer into a buffer of the largest possible size,
+    // then cut to what was written.
+    QByteArray out(encoded.size() * 3 / 4 + 3, Qt::Uninitialized);
+    char* o = out.data();
     quint32 group = 0;
     int count = 0;
     const auto flush = [&] {
         if (count >= 2)
-            out.append(char((group >> (6 * count - 8)) & 0xFF));
+            *o++ = char((group >> (6 * count - 8)) & 0xFF);
         if (count >= 3)
-            out.append(char((group >> (6 * count - 16)) & 0xFF));
+            *o++ = char((group >> (6 * count - 16)) & 0xFF);
         group = 0;
         count = 0;
     };
@@ -39,18 +48,19 @@ QByteArray decodeBase64Lenient(const QByteArray& encoded)
             flush();
             continue;
         }
-        const int v = valueOf(c);
+        const int v = kAlphabet.value[static_cast<unsigned char>(c)];
         if (v < 0)
             continue;
         group = (group << 6) | quint32(v);
         if (++count == 4) {
-            out.append(char((group >> 16) & 0xFF));
-            out.append(char((group >> 8) & 0xFF));
-            out.append(char(group & 0xFF));
+            *o++ = char((group >> 16) & 0xFF);
+            *o++ = char((group >> 8) & 0xFF);
+            *o++ = char(group & 0xFF);
             group = 0;
             count = 0;
         }
     }
     flush();
+    out.truncate(o - out.constData());
     return out;
 }

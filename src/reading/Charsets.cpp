@@ -92,24 +92,29 @@ QString decodeUndeclared(const QByteArray& bytes)
 QByteArray iso2022jpToEucJp(const QByteArray& bytes)
 {
     enum class Mode { Ascii, Jis0208, Katakana, Jis0212 } mode = Mode::Ascii;
-    QByteArray out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes.at(i));
-        if (c == 0x1B && i + 2 < bytes.size()) {
-            const char a = bytes.at(i + 1);
-            const char b = bytes.at(i + 2);
+    // Written through a pointer into a buffer of the largest size the
+    // output can reach (a half-width katakana byte becomes two): appending
+    // byte by byte was a fifth of the time a Japanese message took to read.
+    QByteArray out(bytes.size() * 2, Qt::Uninitialized);
+    char* o = out.data();
+    const char* in = bytes.constData();
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c == 0x1B && i + 2 < n) {
+            const char a = in[i + 1];
+            const char b = in[i + 2];
             if (a == '(' && (b == 'B' || b == 'J')) {
                 mode = Mode::Ascii;
             } else if (a == '(' && b == 'I') {
                 mode = Mode::Katakana;
             } else if (a == '$' && (b == 'B' || b == '@')) {
                 mode = Mode::Jis0208;
-            } else if (a == '$' && b == '(' && i + 3 < bytes.size() && bytes.at(i + 3) == 'D') {
+            } else if (a == '$' && b == '(' && i + 3 < n && in[i + 3] == 'D') {
                 mode = Mode::Jis0212;
                 ++i;
             } else {
-                out.append(char(c));
+                *o++ = char(c);
                 continue;
             }
             i += 2;
@@ -118,30 +123,32 @@ QByteArray iso2022jpToEucJp(const QByteArray& bytes)
         if (c == '\r' || c == '\n') {
             // A line break ends any two-byte mode in well-formed text.
             mode = Mode::Ascii;
-            out.append(char(c));
+            *o++ = char(c);
             continue;
         }
         switch (mode) {
         case Mode::Ascii:
-            out.append(char(c));
+            *o++ = char(c);
             break;
         case Mode::Katakana:
-            out.append(char(0x8E));
-            out.append(char(c | 0x80));
+            *o++ = char(0x8E);
+            *o++ = char(c | 0x80);
             break;
         case Mode::Jis0208:
         case Mode::Jis0212:
-            if (i + 1 >= bytes.size() || c < 0x21 || c > 0x7E) {
-                out.append(char(c));
+            if (i + 1 >= n || c < 0x21 || c > 0x7E) {
+                *o++ = char(c);
                 break;
             }
+            // Three bytes out for two in: within the buffer's bound.
             if (mode == Mode::Jis0212)
-                out.append(char(0x8F));
-            out.append(char(c | 0x80));
-            out.append(char(static_cast<unsigned char>(bytes.at(++i)) | 0x80));
+                *o++ = char(0x8F);
+            *o++ = char(c | 0x80);
+            *o++ = char(static_cast<unsigned char>(in[++i]) | 0x80);
             break;
         }
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
