@@ -6,3 +6,13 @@
 // Text split into lines at CR LF, LF or CR; the line break after the last
 // line does not start another, empty line.
 QStringList splitTextLines(const QString& text);
+
+// The text without leading and trailing characters up to U+0020 (controls
+// and the ASCII blank; a full-width blank stays), as the Windows program's
+// Trim removes them.
+QString trimmedOfControls(const QString& text);
+// True when the text has a character beyond U+0020.
+inline bool holdsVisibleText(const QString& text)
+{
+    return !trimmedOfControls(text).isEmpty();
+}

@@ -1,6 +1,7 @@
 #include "sender/MailerSendRun.h"
 
 #include "base/Prompt.h"
+#include "base/TextLines.h"
 #include "platform/Keystrokes.h"
 #include "platform/OutlookAutomation.h"
 #include "sender/BulkMessage.h"
@@ -31,7 +32,7 @@ SendRunReport MailerSendRun::run()
     const SenderProfile profile = m_host.profile();
     if (profile.body.isEmpty())
         return report;
-    if (!holdsText(profile.connection.myMailSubject)
+    if (!holdsVisibleText(profile.connection.myMailSubject)
         && prompt.question(SendRunTexts::EmptySubject) != Prompt::Answer::Yes)
         return report;
     const QString ownAddress = profile.ownAddress().address;
@@ -76,7 +77,7 @@ bool MailerSendRun::SendByThunderbird(const QString& senderName, const QString& 
                                       const QString& displayName, const QString& program)
 {
     const SenderProfile profile = m_host.profile();
-    if (!holdsText(profile.body)) {
+    if (!holdsVisibleText(profile.body)) {
         m_host.prompt().information(BulkMessage::NoBody);
         return false;
     }
@@ -132,7 +133,7 @@ bool MailerSendRun::SendByOutlook(const QString& senderName, const QString& ownA
     if (!item->RecipientsAdd(address, &error))
         return false;
     const SenderProfile profile = m_host.profile();
-    if (!holdsText(profile.body)) {
+    if (!holdsVisibleText(profile.body)) {
         prompt.information(BulkMessage::NoBody);
         return false;
     }

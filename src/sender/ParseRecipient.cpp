@@ -1,23 +1,12 @@
 #include "sender/ParseRecipient.h"
 
+#include "base/TextLines.h"
+
 namespace {
 
 bool isSeparatorCode(QChar c)
 {
     return c.unicode() >= 1 && c.unicode() <= 32;
-}
-
-// Characters up to U+0020 removed at both ends (U+0000 included, as the
-// list's own trimming does).
-QString trimControls(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 } // namespace
@@ -72,7 +61,7 @@ ParsedRecipient ParseRecipient(const QString& entry)
         parsed.address = entry;
         return parsed;
     }
-    QString last = trimControls(tokens.last());
+    QString last = trimmedOfControls(tokens.last());
     if (last.contains(QLatin1String(">U"), Qt::CaseInsensitive)) {
         parsed.charset = QStringLiteral("UTF-8");
         last.remove(QLatin1String(">U"), Qt::CaseInsensitive);
@@ -85,7 +74,7 @@ ParsedRecipient ParseRecipient(const QString& entry)
     parsed.address = last;
     QString name;
     for (qsizetype t = 0; t + 1 < tokens.size(); ++t)
-        name += trimControls(tokens.at(t));
+        name += trimmedOfControls(tokens.at(t));
     name.remove(u'\'');
     parsed.displayName = name;
     return parsed;

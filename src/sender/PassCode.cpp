@@ -1,5 +1,6 @@
 #include "sender/PassCode.h"
 
+#include "base/TextLines.h"
 #include "reading/Charsets.h"
 
 #include <openssl/evp.h>
@@ -99,17 +100,6 @@ std::optional<QByteArray> crypt(const QByteArray& in, const QByteArray& salt, bo
     return out;
 }
 
-QString trimmed(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // Code page 932 through glibc's iconv; a character it lacks becomes "?",
 // as the Windows conversion does.
 QByteArray toCp932(const QString& text)
@@ -140,7 +130,7 @@ QByteArray toCp932(const QString& text)
 
 QByteArray encryptWithSalt(const QString& password, const QByteArray& salt)
 {
-    const std::optional<QByteArray> cipher = crypt(toCp932(trimmed(password)), salt, true);
+    const std::optional<QByteArray> cipher = crypt(toCp932(trimmedOfControls(password)), salt, true);
     return cipher ? salt + *cipher : QByteArray();
 }
 

@@ -1,5 +1,7 @@
 #include "sender/Personalization.h"
 
+#include "base/TextLines.h"
+
 #include <QHash>
 
 const QStringList& honorifics()
@@ -11,14 +13,6 @@ const QStringList& honorifics()
 }
 
 namespace {
-
-bool blank(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() > 32)
-            return false;
-    return true;
-}
 
 bool holdsHonorific(const QString& text)
 {
@@ -33,7 +27,7 @@ bool holdsHonorific(const QString& text)
 std::optional<QString> PersonalizeBody(const QString& body, const QString& displayName, const QString& address,
                                        const QString& senderName, const QString& ownAddress)
 {
-    if (blank(body))
+    if (!holdsVisibleText(body))
         return std::nullopt;
     QString b = body;
     const qsizetype at = b.indexOf(Placeholders::ToName, 0, Qt::CaseSensitive);

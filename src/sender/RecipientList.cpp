@@ -10,13 +10,7 @@ namespace RecipientList {
 
 std::optional<QString> textToAdd(const QString& typed, const QStringList& entries)
 {
-    qsizetype begin = 0;
-    qsizetype end = typed.size();
-    while (begin < end && typed.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && typed.at(end - 1).unicode() <= 32)
-        --end;
-    const QString text = typed.mid(begin, end - begin);
+    const QString text = trimmedOfControls(typed);
     if (text.isEmpty() || text == QStringLiteral("\u3000") || entries.contains(text, Qt::CaseSensitive))
         return std::nullopt;
     return text;

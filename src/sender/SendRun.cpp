@@ -16,11 +16,3 @@ QString SendRunTexts::progress(int index, int count, const QString& name, const 
 {
     return QStringLiteral("メール送信中(%1/%2) TO:%3").arg(index + 1).arg(count).arg(name.isEmpty() ? address : name);
 }
-
-bool holdsText(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() > 32)
-            return true;
-    return false;
-}

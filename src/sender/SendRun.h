@@ -56,6 +56,3 @@ inline const QString EmptySubject = QStringLiteral("Subject が空白です\r\n�
 // "メール送信中(i/n) TO:" and the name, else the address.
 QString progress(int index, int count, const QString& name, const QString& address);
 } // namespace SendRunTexts
-
-// True when the text has characters beyond blanks (the body "holds text").
-bool holdsText(const QString& text);

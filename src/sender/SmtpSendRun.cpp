@@ -1,6 +1,7 @@
 #include "sender/SmtpSendRun.h"
 
 #include "base/Prompt.h"
+#include "base/TextLines.h"
 #include "sender/BulkMessage.h"
 #include "sender/HeaderEncoding.h"
 
@@ -19,7 +20,7 @@ SmtpOutcome SmtpSendRun::SendSmtpMessage(const QString& senderName, const QStrin
 {
     SmtpOutcome outcome;
     const SenderProfile profile = m_host.profile();
-    if (!holdsText(profile.body)) {
+    if (!holdsVisibleText(profile.body)) {
         m_host.prompt().information(BulkMessage::NoBody);
         outcome.error = BulkMessage::NoBody;
         return outcome;
@@ -53,7 +54,7 @@ SendRunReport SmtpSendRun::run()
     const QString ownAddress = own.address;
     if (ownAddress.isEmpty())
         return report;
-    if (!holdsText(profile.connection.myMailSubject)
+    if (!holdsVisibleText(profile.connection.myMailSubject)
         && prompt.question(SendRunTexts::EmptySubject) != Prompt::Answer::Yes)
         return report;
     m_host.clearSelection();

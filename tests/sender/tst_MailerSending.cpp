@@ -4,6 +4,7 @@
 #include "platform/OutlookAutomation.h"
 #include "sender/MailerSendRun.h"
 #include "sender/ThunderbirdCompose.h"
+#include "support/ListSendHost.h"
 #include "support/RecordingPrompt.h"
 #include "support/TestEnvironment.h"
 
@@ -13,28 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-class ListHost final : public SendRunHost
-{
-public:
-    RecordingPrompt answers;
-    QStringList entries;
-    QList<bool> ticks;
-    SenderProfile composed;
-    QStringList statusLines;
-
-    Prompt& prompt() override { return answers; }
-    int entryCount() override { return int(entries.size()); }
-    QString entry(int i) override { return entries.value(i); }
-    bool ticked(int i) override { return ticks.value(i); }
-    SenderProfile profile() override { return composed; }
-    void status(int panel, const QString& text) override
-    {
-        if (panel == 2)
-            statusLines << text;
-    }
-    void wait(int) override {}
-};
 
 class RecordingKeystrokes final : public Keystrokes
 {
@@ -146,7 +125,7 @@ private Q_SLOTS:
 private:
     QStringList recordedArguments() const;
 
-    ListHost m_host;
+    ListSendHost m_host;
     QTemporaryDir m_dir;
     QString m_standIn;
     QString m_record;
@@ -154,7 +133,7 @@ private:
 
 void TestMailerSending::init()
 {
-    m_host = ListHost();
+    m_host = ListSendHost();
     m_host.answers.answers = {Prompt::Answer::Yes};
     m_host.entries = {QStringLiteral("\"鈴木 花子様\" <hanako@example.com>"), QStringLiteral("ichiro@example.org")};
     m_host.ticks = {true, true};

@@ -2,6 +2,7 @@
 #include "sender/PassCode.h"
 #include "sender/SmtpSendRun.h"
 #include "support/TestEnvironment.h"
+#include "support/ListSendHost.h"
 #include "support/RecordingPrompt.h"
 #include "support/SmtpTestServer.h"
 
@@ -11,31 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The run's view of a recipient list and composition, without a window.
-class ListHost final : public SendRunHost
-{
-public:
-    RecordingPrompt answers;
-    QStringList entries;
-    QList<bool> ticks;
-    SenderProfile composed;
-    QStringList statusLines;
-    int selectionCleared = 0;
-
-    Prompt& prompt() override { return answers; }
-    int entryCount() override { return int(entries.size()); }
-    QString entry(int i) override { return entries.value(i); }
-    bool ticked(int i) override { return ticks.value(i); }
-    void clearSelection() override { ++selectionCleared; }
-    SenderProfile profile() override { return composed; }
-    void status(int panel, const QString& text) override
-    {
-        if (panel == 2)
-            statusLines << text;
-    }
-    void wait(int) override {}
-};
 
 struct Delivered
 {
@@ -96,7 +72,7 @@ private:
     SmtpSettings settingsFor(const SmtpTestServer& server, int port) const;
 
     QTemporaryDir m_certs;
-    ListHost m_host;
+    ListSendHost m_host;
 };
 
 void TestSmtpSending::initTestCase()
@@ -107,7 +83,7 @@ void TestSmtpSending::initTestCase()
 
 void TestSmtpSending::init()
 {
-    m_host = ListHost();
+    m_host = ListSendHost();
     m_host.answers.answers = {Prompt::Answer::Yes};
     m_host.entries = {QStringLiteral("\"鈴木 花子様\" <hanako@example.com>"), QStringLiteral("ichiro@example.org")};
     m_host.ticks = {true, true};

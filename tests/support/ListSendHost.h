@@ -1,0 +1,31 @@
+#pragma once
+
+#include "sender/SendRun.h"
+#include "support/RecordingPrompt.h"
+
+// A send run's view of a recipient list and composition, without a window:
+// the answers come from a recording prompt, progress lines are kept and
+// the waits take no time.
+class ListSendHost final : public SendRunHost
+{
+public:
+    RecordingPrompt answers;
+    QStringList entries;
+    QList<bool> ticks;
+    SenderProfile composed;
+    QStringList statusLines; // panel 2
+    int selectionCleared = 0;
+
+    Prompt& prompt() override { return answers; }
+    int entryCount() override { return int(entries.size()); }
+    QString entry(int i) override { return entries.value(i); }
+    bool ticked(int i) override { return ticks.value(i); }
+    void clearSelection() override { ++selectionCleared; }
+    SenderProfile profile() override { return composed; }
+    void status(int panel, const QString& text) override
+    {
+        if (panel == 2)
+            statusLines << text;
+    }
+    void wait(int) override {}
+};
