@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstring>
 
 #include <gmime/gmime.h>
@@ -102,40 +103,53 @@ int main(int argc, char** argv)
     // Warm up both paths once.
     summariseMessage(mails.first(), {});
 
-    QElapsedTimer timer;
-    timer.start();
-    for (const QByteArray& mail : mails) {
-        GMimeStream* stream = g_mime_stream_mem_new_with_buffer(mail.constData(), size_t(mail.size()));
-        GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-        GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-        if (message)
-            g_object_unref(message);
-        g_object_unref(parser);
-        g_object_unref(stream);
-    }
-    const qint64 bareMs = timer.elapsed();
-
-    timer.restart();
+    // Each measurement runs five times, alternating, and the best counts: on
+    // a shared machine a single run says more about the neighbours.
+    const auto best = [](qint64& bestMs, const auto& work) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        const qint64 ms = timer.elapsed();
+        bestMs = bestMs < 0 ? ms : std::min(bestMs, ms);
+    };
+    qint64 bareMs = -1;
+    qint64 decodeMs = -1;
+    qint64 fullMs = -1;
     qsizetype decodedBytes = 0;
-    for (const QByteArray& mail : mails) {
-        GMimeStream* stream = g_mime_stream_mem_new_with_buffer(mail.constData(), size_t(mail.size()));
-        GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-        if (GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr)) {
-            decodeLikeADisplay(message, decodedBytes);
-            g_object_unref(message);
-        }
-        g_object_unref(parser);
-        g_object_unref(stream);
-    }
-    const qint64 decodeMs = timer.elapsed();
-
-    timer.restart();
     int withSubject = 0;
-    for (const QByteArray& mail : mails) {
-        const MessageSummary summary = summariseMessage(mail, {});
-        withSubject += summary.fields.Message_Subject.isEmpty() ? 0 : 1;
+    for (int round = 0; round < 5; ++round) {
+        best(bareMs, [&] {
+            for (const QByteArray& mail : mails) {
+                GMimeStream* stream = g_mime_stream_mem_new_with_buffer(mail.constData(), size_t(mail.size()));
+                GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+                GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+                if (message)
+                    g_object_unref(message);
+                g_object_unref(parser);
+                g_object_unref(stream);
+            }
+        });
+        best(decodeMs, [&] {
+            decodedBytes = 0;
+            for (const QByteArray& mail : mails) {
+                GMimeStream* stream = g_mime_stream_mem_new_with_buffer(mail.constData(), size_t(mail.size()));
+                GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+                if (GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr)) {
+                    decodeLikeADisplay(message, decodedBytes);
+                    g_object_unref(message);
+                }
+                g_object_unref(parser);
+                g_object_unref(stream);
+            }
+        });
+        best(fullMs, [&] {
+            withSubject = 0;
+            for (const QByteArray& mail : mails) {
+                const MessageSummary summary = summariseMessage(mail, {});
+                withSubject += summary.fields.Message_Subject.isEmpty() ? 0 : 1;
+            }
+        });
     }
-    const qint64 fullMs = timer.elapsed();
 
     out << QString::asprintf("GMime bare parse:          %8.1f messages/s (%lld ms)\n", rate(count, bareMs), bareMs);
     out << QString::asprintf("GMime parse and decode:    %8.1f messages/s (%lld ms, %lld bytes decoded)\n",

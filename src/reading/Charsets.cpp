@@ -14,43 +14,57 @@ enum class Strictness { Strict, Lenient };
 // byte (used to test a guess); lenient conversion puts U+FFFD there and
 // goes on. Returns a null string when the character set is unknown or a
 // strict conversion fails.
+//
+// The conversion writes UTF-16 in the machine's byte order straight into
+// the string's own buffer: going through UTF-8 and QString::fromUtf8 cost
+// a second conversion of every body.
 QString viaIconv(const QByteArray& bytes, const char* charset, Strictness strictness)
 {
-    iconv_t cd = iconv_open("UTF-8", charset);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    iconv_t cd = iconv_open("UTF-16LE", charset);
+#else
+    iconv_t cd = iconv_open("UTF-16BE", charset);
+#endif
     if (cd == iconv_t(-1))
         return QString();
-    QByteArray out;
-    out.reserve(bytes.size() * 2 + 16);
+    // One UTF-16 unit per input byte is enough for every character set
+    // mail uses; the buffer grows should one need more.
+    QString out(bytes.size() + 16, Qt::Uninitialized);
+    qsizetype used = 0; // in UTF-16 units
     char* in = const_cast<char*>(bytes.constData());
     size_t inLeft = size_t(bytes.size());
-    char buffer[4096];
     bool failed = false;
+    const auto convert = [&](char** from, size_t* fromLeft) {
+        for (;;) {
+            char* outPtr = reinterpret_cast<char*>(out.data() + used);
+            size_t outLeft = size_t(out.size() - used) * 2;
+            const size_t r = iconv(cd, from, fromLeft, &outPtr, &outLeft);
+            used = (outPtr - reinterpret_cast<char*>(out.data())) / 2;
+            if (r != size_t(-1) || errno != E2BIG)
+                return r;
+            out.resize(out.size() * 2 + 16);
+        }
+    };
     while (inLeft > 0) {
-        char* outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, qsizetype(outPtr - buffer));
-        if (r != size_t(-1))
+        if (convert(&in, &inLeft) != size_t(-1))
             break;
-        if (errno == E2BIG)
-            continue;
         // EILSEQ or EINVAL (a character cut off at the end).
         if (strictness == Strictness::Strict) {
             failed = true;
             break;
         }
-        out.append("\xEF\xBF\xBD");
+        if (used + 1 > out.size())
+            out.resize(out.size() * 2 + 16);
+        out[used++] = QChar(QChar::ReplacementCharacter);
         ++in;
         --inLeft;
     }
-    char* outPtr = buffer;
-    size_t outLeft = sizeof buffer;
-    iconv(cd, nullptr, nullptr, &outPtr, &outLeft); // flush shift state
-    out.append(buffer, qsizetype(outPtr - buffer));
+    convert(nullptr, nullptr); // flush shift state
     iconv_close(cd);
     if (failed)
         return QString();
-    return QString::fromUtf8(out);
+    out.truncate(used);
+    return out;
 }
 
 QByteArray normalisedName(const QByteArray& charset)
