@@ -27,6 +27,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
 
 #include <functional>
 #include <map>
@@ -35,7 +37,7 @@ namespace {
 
 const char* const kUsage = "usage: tallowin-cli archive create [--host HOST] PATH\n"
                            "       tallowin-cli archive check [--host HOST] PATH\n"
-                           "       tallowin-cli archive register [--host HOST] DB FILE...\n"
+                           "       tallowin-cli archive register [--host HOST] [--commit-every N] DB FILE...\n"
                            "       tallowin-cli archive list [--host HOST] [--body] DB\n"
                            "       tallowin-cli archive fetch [--host HOST] DB ID DATE OUTDIR\n"
                            "       tallowin-cli archive search [--host HOST] DB [--from yyyy/mm/dd] [--to yyyy/mm/dd]\n"
@@ -111,50 +113,97 @@ bool openArchive(OpenArchive& archive, const QString& host, const QString& path,
     return true;
 }
 
-// Registers each file as opening it and executing "DB更新" would.
+// Registers each file as opening it and executing "DB更新" would. With
+// --commit-every N the files are stored N to a transaction (each file
+// still all or nothing), and a batch's lines are printed once it is
+// committed: a run that is killed has reported only what it stored.
 int registerFiles(const Invocation& call, CliStreams s)
 {
+    bool numeric = true;
+    const int commitEvery = call.option(QStringLiteral("--commit-every"), QStringLiteral("1")).toInt(&numeric);
+    if (!numeric || commitEvery < 1) {
+        s.err << "tallowin-cli: --commit-every takes a number of messages, 1 or more\n";
+        return 2;
+    }
     QStringList arguments = call.arguments;
     OpenArchive archive;
     if (!openArchive(archive, call.host, arguments.takeFirst(), s))
         return 1;
+    const bool batched = commitEvery > 1;
     const QStringList accounts = accountRowsInUse();
     bool allRegistered = true;
-    for (const QString& file : arguments) {
-        // One line per file as it is done, also when the output is a pipe:
-        // a run that is killed has reported what it stored.
+    QStringList pending; // the open batch's lines
+    int inBatch = 0;
+    const auto say = [&](const QString& line) {
+        if (batched && inBatch > 0) {
+            pending << line;
+            return;
+        }
+        s.out << line << '\n';
         s.out.flush();
+    };
+    const auto commit = [&] {
+        if (inBatch == 0)
+            return;
+        QSqlDatabase db = archive.dm.database();
+        if (db.commit()) {
+            for (const QString& line : std::as_const(pending))
+                s.out << line << '\n';
+        } else {
+            const QString reason = db.lastError().text();
+            db.rollback();
+            // What the batch would have stored is not there; refusals stay as they were.
+            for (const QString& line : std::as_const(pending)) {
+                const bool stored = line.endsWith(QLatin1String(": registered")) || line.endsWith(QLatin1String(": replaced"));
+                s.out << (stored ? line.section(QStringLiteral(": "), 0, -2) + QStringLiteral(": not stored (") + reason + u')'
+                                 : line)
+                      << '\n';
+            }
+            allRegistered = false;
+        }
+        s.out.flush();
+        pending.clear();
+        inBatch = 0;
+    };
+    for (const QString& file : arguments) {
         const QString name = QFileInfo(file).fileName();
         if (!QFileInfo(file).isFile()) {
-            s.out << name << ": "
-                  << "cannot read " << file << '\n';
+            say(name + QStringLiteral(": cannot read ") + file);
             allRegistered = false;
             continue;
         }
         // The window's rule: only mail files (.eml and Outlook .msg) are registered.
         if (messageFileKind(file) == MessageFileKind::Other) {
-            s.out << name << ": " << ReadingTexts::kNotMail << '\n';
+            say(name + QStringLiteral(": ") + ReadingTexts::kNotMail);
             allRegistered = false;
             continue;
         }
         QString error;
         const std::unique_ptr<DisplayedMessage> shown = displayWithoutWindow(file, accounts, &error);
         if (!shown) {
-            s.out << name << ": " << QString(error).replace(QLatin1String("\r\n"), QLatin1String(" ")) << '\n';
+            say(name + QStringLiteral(": ") + QString(error).replace(QLatin1String("\r\n"), QLatin1String(" ")));
             allRegistered = false;
             continue;
         }
-        const Registration::Result result = Registration::registerMessage(archive.dm, Registration::inputFrom(*shown));
+        if (batched && inBatch == 0)
+            archive.dm.database().transaction();
+        const Registration::Result result
+            = Registration::registerMessage(archive.dm, Registration::inputFrom(*shown), {}, batched);
+        if (batched)
+            ++inBatch;
         if (result.ok()) {
-            s.out << name << (result.replacedOther ? ": replaced\n" : ": registered\n");
+            say(name + (result.replacedOther ? QStringLiteral(": replaced") : QStringLiteral(": registered")));
         } else {
             QString reason = result.message;
             if (result.status == Registration::Result::Status::EmptyId)
                 reason += ArchiveTexts::kMissingIdReason;
-            s.out << name << ": " << reason.replace(QLatin1String("\r\n"), QLatin1String(" ")) << '\n';
+            say(name + QStringLiteral(": ") + reason.replace(QLatin1String("\r\n"), QLatin1String(" ")));
             allRegistered = false;
         }
+        if (inBatch >= commitEvery)
+            commit();
     }
+    commit();
     return allRegistered ? 0 : 1;
 }
 
@@ -440,7 +489,14 @@ const std::map<QString, Verb>& verbs()
     static const std::map<QString, Verb> table{
         {QStringLiteral("create"), {"archive create [--host HOST] PATH", 1, 1, true, {}, create}},
         {QStringLiteral("check"), {"archive check [--host HOST] PATH", 1, 1, true, {}, check}},
-        {QStringLiteral("register"), {"archive register [--host HOST] DB FILE...", 2, -1, true, {}, registerFiles}},
+        {QStringLiteral("register"),
+         {"archive register [--host HOST] [--commit-every N] DB FILE...",
+          2,
+          -1,
+          true,
+          {},
+          registerFiles,
+          {QStringLiteral("--commit-every")}}},
         {QStringLiteral("list"),
          {"archive list [--host HOST] [--body] DB", 1, 1, true, {QStringLiteral("--body")}, listArchive}},
         {QStringLiteral("fetch"), {"archive fetch [--host HOST] DB ID DATE OUTDIR", 4, 4, true, {}, fetchMessage}},

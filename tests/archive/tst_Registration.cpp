@@ -64,6 +64,7 @@ private Q_SLOTS:
     void replacementIsReported();
     void verifyFindsWhatIsWrong();
     void registerReportsEachFileAsItIsDone();
+    void registerCommitsEveryNFiles();
     void engineOutput_data();
     void engineOutput();
 
@@ -492,6 +493,37 @@ void TestRegistration::registerReportsEachFileAsItIsDone()
     QVERIFY2(stored < 150, "the first line came only when the run ended");
     // And what was reported is stored.
     QVERIFY(stored >= reported.count('\n'));
+}
+
+void TestRegistration::registerCommitsEveryNFiles()
+{
+    m_fx.dm->close();
+    QStringList files;
+    for (int i = 0; i < 5; ++i)
+        files << mail(QStringLiteral("b%1.eml").arg(i),
+                      QStringLiteral("Message-Id: <batch%1@x>\r\nDate: Fri, 05 Jan 2024 09:03:07 +0000\r\n\r\nb\r\n")
+                          .arg(i)
+                          .toUtf8());
+    // A refusal inside a batch takes nothing else with it.
+    files.insert(2, mail(QStringLiteral("noid.eml"), "Subject: x\r\n\r\nbody\r\n"));
+    const QString bin = qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli");
+    QProcess p;
+    p.start(bin, QStringList{QStringLiteral("archive"), QStringLiteral("register"), QStringLiteral("--commit-every"),
+                             QStringLiteral("0"), m_fx.archive}
+                     + files);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 2);
+    p.start(bin, QStringList{QStringLiteral("archive"), QStringLiteral("register"), QStringLiteral("--commit-every"),
+                             QStringLiteral("2"), m_fx.archive}
+                     + files);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
+             QStringLiteral("b0.eml: registered\nb1.eml: registered\nnoid.eml: このメールデータはDB更新できません "
+                            "(Message-ID がありません)\nb2.eml: registered\nb3.eml: registered\nb4.eml: registered\n"));
+    QVERIFY(m_fx.dm->open());
+    QCOMPARE(m_fx.rows("Message_IdxTbl"), 5);
+    QCOMPARE(m_fx.rows("Message_DatTBL"), 5);
 }
 
 void TestRegistration::engineOutput_data()
