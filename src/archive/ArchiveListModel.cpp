@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -66,10 +67,13 @@ bool ArchiveListModel::load(const QSqlDatabase& db, const SqlCondition* where, Q
             for (int c = 0; c < FileNameColumn; ++c)
                 row.values[c] = query.value(c).toString();
             row.date = query.value(1).toDateTime();
+            row.dateKey = row.date.isValid() ? row.date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
             row.values[1] = MessageFields::formatMessageDate(row.date);
             m_rows.append(std::move(row));
         }
-        std::stable_sort(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) { return a.date > b.date; });
+        // Newest first; the dates compared as numbers, not as QDateTime.
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [](const Row& a, const Row& b) { return a.dateKey > b.dateKey; });
         if (m_sortColumn >= 0)
             sortRows();
     }
@@ -210,11 +214,14 @@ void ArchiveListModel::sortRows()
         for (int i = 0; i < m_rows.size(); ++i)
             bodies << bodyText(i);
     }
+    // Texts are compared with the collator itself: its sort keys do not
+    // follow its case rule on every platform (the POSIX backend keeps case
+    // in the key), so a key sort would change the order.
     QList<int> order_(m_rows.size());
     std::iota(order_.begin(), order_.end(), 0);
     const auto less = [&](int a, int b) {
         if (column == 1)
-            return m_rows.at(a).date < m_rows.at(b).date;
+            return m_rows.at(a).dateKey < m_rows.at(b).dateKey;
         if (column == BodyColumn)
             return collator.compare(bodies.at(a), bodies.at(b)) < 0;
         return collator.compare(m_rows.at(a).values[column], m_rows.at(b).values[column]) < 0;

@@ -56,6 +56,7 @@ private:
     {
         QString values[9]; // MESSAGE_ID ... MESSAGE_FILENAME, the date as text
         QDateTime date;
+        qint64 dateKey = 0; // the date in milliseconds, for sorting
         bool fileNameRead = false;
     };
     static constexpr int FileNameColumn = 8;

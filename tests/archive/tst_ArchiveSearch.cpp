@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSqlError>
+#include <QCollator>
 #include <QtTest>
 
 // The search filter, the export names and the deletion, on a real embedded
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void exportWritesTheStoredFile();
     void deletionRemovesBothRowsOrNeither();
     void commandLineSearchExportDelete();
+    void sortFollowsTheCollator();
 
 private:
     void add(const QString& id, const QDateTime& date, const QString& subject, const QString& sender,
@@ -205,6 +207,35 @@ void TestArchiveSearch::filterAndSortStayUntilCleared()
     m_fx.dm->closeList();
     QVERIFY(m_fx.dm->openList());
     QCOMPARE(listedIds().size(), 5);
+}
+
+// The list sorts as the collator orders its texts, whatever it uses to get
+// there (a sort by collation keys once broke the case rule: Debian's Qt
+// collates without ICU, and its keys keep letter case).
+void TestArchiveSearch::sortFollowsTheCollator()
+{
+    const QStringList subjects{"item 10", "Item 9", "アイテム", "item 2", "ITEM 1", "あいうえお", "Zeta", "alpha"};
+    for (int i = 0; i < subjects.size(); ++i)
+        add(QStringLiteral("s%1").arg(i), QDateTime(QDate(2023, 1, 1 + i), QTime(8, 0)), subjects.at(i),
+            QStringLiteral("x"), QStringLiteral("y"));
+    ArchiveListModel* list = m_fx.dm->FDTbl1();
+    QVERIFY(m_fx.dm->openList());
+    const int column = list->columnOf(QStringLiteral("MESSAGE_SUBJECT"));
+    list->sort(column, Qt::AscendingOrder);
+    QStringList listed;
+    for (int r = 0; r < list->rowCount(); ++r)
+        listed << list->data(list->index(r, column)).toString();
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    QStringList expected = listed;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    QCOMPARE(listed, expected);
+    // By date, newest first when descending.
+    list->sort(list->columnOf(QStringLiteral("MESSAGE_DATE")), Qt::DescendingOrder);
+    QCOMPARE(list->messageId(0), QStringLiteral("c"));
+    QCOMPARE(list->messageId(list->rowCount() - 1), QStringLiteral("s0"));
 }
 
 void TestArchiveSearch::storedInputsAndTheirFallbacks_data()
