@@ -7,7 +7,6 @@
 #include "sender/SenderProfile.h"
 #include "sender/SmtpSendRun.h"
 #include "settings/Configuration.h"
-#include "settings/ListFiles.h"
 #include "settings/SettingsFolders.h"
 
 #include <QDir>
@@ -162,19 +161,14 @@ int sendMessages(const QStringList& arguments, CliStreams s)
     }
     const QString ini = configFilePath(o.settingsDir, QStringLiteral("tallowin"));
     const Configuration config = Configuration::load(ini, o.settingsDir, false);
-    SenderProfile profile = SenderProfile::load(o.settingsDir, QStringLiteral("tallowin"));
+    SenderProfile profile = SenderProfile::fromConfiguration(config);
     profile.attachmentPaths = o.attachments;
     SmtpSettings smtp;
     smtp.host = config.settings.connection.smtpHost;
     smtp.port = config.settings.connection.smtpPort;
     smtp.user = config.settings.connection.smtpUser.trimmed();
-    smtp.password = PassCode::Decrypt_PassCode(
-        ListFiles::loadBytes(QDir(o.settingsDir).filePath(ListFileNames::SMTPPassCode)));
-    const QString ca = config.settings.parameters.valueOr(QStringLiteral("SMTP_CAFile"), QString()).trimmed();
-    if (ca.compare(QLatin1String("NoVerify"), Qt::CaseInsensitive) == 0)
-        smtp.verify = false;
-    else
-        smtp.caFile = ca;
+    smtp.password = PassCode::readPasswordFile(o.settingsDir);
+    smtp.setCertificateSetting(config.settings.parameters.valueOr(SmtpSettings::CertificateKey, QString()));
     StoredSendHost host(s, o.yes, config.lists.recipients, config.settings.recipientTicks, profile);
     SendRunWaits waits;
     // Tests only: the Part's waits (5 s per recipient) would make them slow.

@@ -70,18 +70,21 @@ BuiltMessage build(const BulkMessageInput& input)
         if (!a.path.isEmpty()) // an attachment without a path is left out
             attachments.append({NormalizeJisText(a.fileName), a.path});
 
+    // The body is encoded once: in the charset asked for when it can carry
+    // the body and the header texts, else in UTF-8.
     MailCharset charset = requestedCharset(input);
+    std::optional<QByteArray> encodedBody = MailCharsets::encode(body, charset);
     if (charset == MailCharset::Iso2022Jp) {
-        QStringList texts{body, HeaderEncoding::withoutControls(subject),
-                          HeaderEncoding::withoutControls(input.senderName)};
+        bool carried = encodedBody.has_value();
+        QStringList headers{HeaderEncoding::withoutControls(subject), HeaderEncoding::withoutControls(input.senderName)};
         for (const auto& a : attachments)
-            texts << HeaderEncoding::withoutControls(a.fileName);
-        for (const QString& text : texts) {
-            if (!MailCharsets::canCarry(text, charset)) {
-                charset = MailCharset::Utf8;
-                built.switchedToUtf8 = true;
-                break;
-            }
+            headers << HeaderEncoding::withoutControls(a.fileName);
+        for (qsizetype i = 0; carried && i < headers.size(); ++i)
+            carried = MailCharsets::canCarry(headers.at(i), charset);
+        if (!carried) {
+            charset = MailCharset::Utf8;
+            built.switchedToUtf8 = true;
+            encodedBody = MailCharsets::encode(body, charset);
         }
     }
     built.charset = charset;
@@ -95,7 +98,6 @@ BuiltMessage build(const BulkMessageInput& input)
     head += "Message-ID: " + messageId(input.ownAddress) + "\r\n";
     head += "MIME-Version: 1.0\r\n";
 
-    const std::optional<QByteArray> encodedBody = MailCharsets::encode(body, charset);
     if (!encodedBody) {
         // Only a broken character (half of a surrogate pair) gets here.
         built.error = BodyNotEncodable;

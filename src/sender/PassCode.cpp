@@ -2,6 +2,9 @@
 
 #include "base/TextLines.h"
 #include "reading/Charsets.h"
+#include "settings/ListFiles.h"
+
+#include <QDir>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -150,6 +153,19 @@ QString Decrypt_PassCode(const QByteArray& file)
     if (!plain)
         return QString();
     return Charsets::decodeWithIconvName(*plain, "CP932", "CP932");
+}
+
+QString readPasswordFile(const QString& appDataFolder)
+{
+    bool unreadable = false;
+    const QByteArray file
+        = ListFiles::loadBytes(QDir(appDataFolder).filePath(ListFileNames::SMTPPassCode), &unreadable);
+    return unreadable ? QString() : Decrypt_PassCode(file);
+}
+
+bool writePasswordFile(const QString& appDataFolder, const QString& password)
+{
+    return ListFiles::saveBytes(QDir(appDataFolder).filePath(ListFileNames::SMTPPassCode), Encrypt_PassCode(password));
 }
 
 } // namespace PassCode

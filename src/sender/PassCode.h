@@ -20,4 +20,9 @@ QByteArray encryptWithSalt(const QString& password, const QByteArray& salt);
 // Empty on any failure: a short file, text code page 932 cannot read.
 QString Decrypt_PassCode(const QByteArray& file);
 
+// $SMTPPass_Code in a settings folder: the password it holds (empty when
+// the file is missing or unreadable), and writing it afresh.
+QString readPasswordFile(const QString& appDataFolder);
+bool writePasswordFile(const QString& appDataFolder, const QString& password);
+
 } // namespace PassCode

@@ -8,8 +8,12 @@
 
 SenderProfile SenderProfile::load(const QString& appDataFolder, const QString& programFile)
 {
-    const Configuration config
-        = Configuration::load(configFilePath(appDataFolder, programFile), appDataFolder, false);
+    return fromConfiguration(
+        Configuration::load(configFilePath(appDataFolder, programFile), appDataFolder, false));
+}
+
+SenderProfile SenderProfile::fromConfiguration(const Configuration& config)
+{
     SenderProfile profile;
     profile.connection = config.settings.connection;
     profile.body = RtfBody::plainText(config.lists.mailBodyRtf);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+struct Configuration;
+
 // What a bulk send uses besides the recipient: the identity, subject and
 // charset choice of the configuration, and the body's plain text. The
 // window fills it from its controls; the command line reads it from a
@@ -19,6 +21,8 @@ struct SenderProfile
     // The configuration file and $MailBody.rtf of a settings folder, as the
     // window reads them at start-up.
     static SenderProfile load(const QString& appDataFolder, const QString& programFile);
+    // The same from a configuration already read.
+    static SenderProfile fromConfiguration(const Configuration& config);
 
     // One recipient entry's message input: the entry and the own address
     // taken apart by ParseRecipient.

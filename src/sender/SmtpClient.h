@@ -18,6 +18,17 @@ struct SmtpSettings
     QString caFile;
     bool verify = true;
     int timeoutSeconds = 120;
+
+    // The parameter-table row naming the certificate rule for the server.
+    static inline const QString CertificateKey = QStringLiteral("SMTP_CAFile");
+    // Its value: a PEM file to trust, "NoVerify" (any case) for no check,
+    // empty for the system's trust store.
+    void setCertificateSetting(const QString& value)
+    {
+        const QString v = value.trimmed();
+        verify = v.compare(QLatin1String("NoVerify"), Qt::CaseInsensitive) != 0;
+        caFile = verify ? v : QString();
+    }
 };
 
 struct SmtpOutcome

@@ -4,10 +4,8 @@
 #include "sender/PassCode.h"
 #include "sender/SmtpClient.h"
 #include "settings/AppSettings.h"
-#include "settings/ListFiles.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -77,11 +75,6 @@ DirectSendPage::DirectSendPage(MainFrame& window, QWidget* parent)
     connect(SavePasswordButton, &QPushButton::clicked, this, &DirectSendPage::SavePasswordExecute);
 }
 
-QString DirectSendPage::passwordFile() const
-{
-    return QDir(m_window.state.MyAppDataPath).filePath(ListFileNames::SMTPPassCode);
-}
-
 void DirectSendPage::loadFromSettings()
 {
     const ConnectionSettings& c = m_window.settings().connection;
@@ -89,9 +82,7 @@ void DirectSendPage::loadFromSettings()
     SMTP_PortStr->setText(c.smtpPort);
     SMTP_UserStr->setText(c.smtpUser);
     EncodingBox->setCurrentIndex(c.mailEncode == 1 ? 1 : 0);
-    bool unreadable = false;
-    const QByteArray file = ListFiles::loadBytes(passwordFile(), &unreadable);
-    PasswordField->setText(unreadable ? QString() : PassCode::Decrypt_PassCode(file));
+    PasswordField->setText(PassCode::readPasswordFile(m_window.state.MyAppDataPath));
     PasswordField->setEchoMode(QLineEdit::Password);
 }
 
@@ -102,11 +93,7 @@ SmtpSettings DirectSendPage::smtpSettings() const
     s.port = SMTP_PortStr->text();
     s.user = SMTP_UserStr->text().trimmed();
     s.password = PasswordField->text();
-    const QString ca = m_window.settings().parameters.valueOr(QStringLiteral("SMTP_CAFile"), QString()).trimmed();
-    if (ca.compare(QLatin1String("NoVerify"), Qt::CaseInsensitive) == 0)
-        s.verify = false;
-    else
-        s.caFile = ca;
+    s.setCertificateSetting(m_window.settings().parameters.valueOr(SmtpSettings::CertificateKey, QString()));
     return s;
 }
 
@@ -124,6 +111,6 @@ void DirectSendPage::SavePasswordExecute()
     if (PasswordField->text().isEmpty())
         return;
     SavePasswordButton->setEnabled(false);
-    ListFiles::saveBytes(passwordFile(), PassCode::Encrypt_PassCode(PasswordField->text()));
+    PassCode::writePasswordFile(m_window.state.MyAppDataPath, PasswordField->text());
     SavePasswordButton->setEnabled(true);
 }

@@ -37,7 +37,5 @@ public:
     QPushButton* SendButton = nullptr; // "SMTP 送信"
 
 private:
-    QString passwordFile() const;
-
     MainFrame& m_window;
 };
