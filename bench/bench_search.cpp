@@ -8,12 +8,14 @@
 #include "BenchArguments.h"
 #include "archive/ArchiveFilter.h"
 #include "archive/ArchiveListModel.h"
+#include "archive/BodyIndex.h"
 #include "archive/FirebirdClient.h"
 #include "archive/TDm_Ldb.h"
 #include "platform/ChildProcessRunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -98,6 +100,51 @@ struct Case
     QString bare; // the same condition, written out for the bare count
 };
 
+// Each case through the list's filter, next to a bare count of the same
+// condition; false when a query fails.
+bool runCases(TDm_Ldb& dm, const QList<Case>& cases, int size, const char* how, QTextStream& out)
+{
+    QElapsedTimer timer;
+    for (const Case& c : cases) {
+        // Each twice; the second run is reported, with the pages cached
+        // as they are for a user who searches again.
+        qint64 filterMs = 0;
+        qint64 bareMs = 0;
+        int listed = 0;
+        int counted = 0;
+        for (int run = 0; run < 2; ++run) {
+            dm.clearListFilter();
+            dm.closeList();
+            timer.restart();
+            QString error;
+            if (!dm.filterList(c.filter, &error)) {
+                out << "filter failed: " << error << '\n';
+                return false;
+            }
+            filterMs = timer.elapsed();
+            listed = dm.FDTbl1()->rowCount();
+            dm.closeList();
+            QSqlQuery count(dm.database());
+            timer.restart();
+            if (!count.exec(QStringLiteral("select count(*) from Message_IdxTbl where ") + c.bare)
+                || !count.next()) {
+                out << "count failed: " << count.lastError().text() << '\n';
+                return false;
+            }
+            counted = count.value(0).toInt();
+            bareMs = timer.elapsed();
+            count.finish();
+        }
+        out << QString::asprintf("%7d messages, %-5s: %-24s filter %6lld ms (%5d rows), bare count %6lld ms (%5d), "
+                                 "ratio %.2f\n",
+                                 size, how, c.name, static_cast<long long>(filterMs), listed,
+                                 static_cast<long long>(bareMs), counted,
+                                 double(filterMs) / double(qMax<qint64>(1, bareMs)));
+        out.flush();
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,6 +153,9 @@ int main(int argc, char** argv)
     const QList<int> sizes = archiveSizes(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("BENCH_KEEP"));
+    if (!dir.autoRemove())
+        out << "archives kept in " << dir.path() << '\n';
     const QDate from(2000, 1, 1);
     const QDate to(2030, 1, 1);
     const QString dates = QStringLiteral("Message_Date >= '2000-01-01' and Message_Date <= '2030-01-01'");
@@ -135,43 +185,26 @@ int main(int argc, char** argv)
             return 1;
         out << QString::asprintf("%7d messages generated in %.1f s\n", size, timer.elapsed() / 1000.0);
         out.flush();
-        for (const Case& c : cases) {
-            // Each twice; the second run is reported, with the pages cached
-            // as they are for a user who searches again.
-            qint64 filterMs = 0;
-            qint64 bareMs = 0;
-            int listed = 0;
-            int counted = 0;
-            for (int run = 0; run < 2; ++run) {
-                dm.clearListFilter();
-                dm.closeList();
-                timer.restart();
-                QString error;
-                if (!dm.filterList(c.filter, &error)) {
-                    out << "filter failed: " << error << '\n';
-                    return 1;
-                }
-                filterMs = timer.elapsed();
-                listed = dm.FDTbl1()->rowCount();
-                dm.closeList();
-                QSqlQuery count(dm.database());
-                timer.restart();
-                if (!count.exec(QStringLiteral("select count(*) from Message_IdxTbl where ") + c.bare)
-                    || !count.next()) {
-                    out << "count failed: " << count.lastError().text() << '\n';
-                    return 1;
-                }
-                counted = count.value(0).toInt();
-                bareMs = timer.elapsed();
-                count.finish();
-            }
-            out << QString::asprintf("%7d messages: %-24s filter %6lld ms (%5d rows), bare count %6lld ms (%5d), "
-                                     "ratio %.2f\n",
-                                     size, c.name, static_cast<long long>(filterMs), listed,
-                                     static_cast<long long>(bareMs), counted,
-                                     double(filterMs) / double(qMax<qint64>(1, bareMs)));
-            out.flush();
+        if (!runCases(dm, cases, size, "scan", out))
+            return 1;
+        const qint64 bytesBefore = QFileInfo(path).size();
+        timer.restart();
+        const BodyIndex::RebuildResult rebuilt = BodyIndex::rebuild(dm.database());
+        dm.forgetBodyIndexState();
+        if (!rebuilt.ok) {
+            out << "index rebuild failed: " << rebuilt.error << '\n';
+            return 1;
         }
+        const qint64 rebuildMs = timer.elapsed();
+        const qint64 bytesAfter = QFileInfo(path).size();
+        out << QString::asprintf("%7d messages: index rebuilt in %.1f s (%lld segments); archive %.1f MB -> %.1f MB "
+                                 "(index %.1f MB, %.0f bytes a message)\n",
+                                 size, rebuildMs / 1000.0, static_cast<long long>(rebuilt.segments),
+                                 bytesBefore / 1e6, bytesAfter / 1e6, (bytesAfter - bytesBefore) / 1e6,
+                                 double(bytesAfter - bytesBefore) / size);
+        out.flush();
+        if (!runCases(dm, cases, size, "index", out))
+            return 1;
     }
     return 0;
 }

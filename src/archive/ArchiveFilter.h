@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <optional>
+
 // What the search narrows the archive list to: a received-date range, a
 // subject and a sender-name pattern, and keyword lines for the body.
 //
@@ -32,6 +34,11 @@ struct SqlCondition
 {
     QString sql;
     QVariantList values;
+    // The FROM clause; Message_IdxTbl alone when empty.
+    QString from;
+    // When set, the rows are those of one select per part (each part ANDed
+    // to sql), taken together; no rows when it is empty.
+    std::optional<QStringList> parts;
 };
 
 namespace ArchiveSearch {

@@ -48,29 +48,26 @@ bool ArchiveListModel::load(const QSqlDatabase& db, const SqlCondition* where, Q
     // walking the date index row by row.
     // The search narrows the rows in the database, so that the bodies it
     // looks into are never brought into the list.
-    QString sql = QStringLiteral("select %1 from Message_IdxTbl")
-                      .arg(columnNames().mid(0, FileNameColumn).join(QStringLiteral(", ")));
-    if (where)
-        sql += QStringLiteral(" where ") + where->sql;
-    bool ok = query.prepare(sql);
-    if (ok && where) {
-        for (const QVariant& value : where->values)
-            query.addBindValue(value);
+    const QString columns = columnNames().mid(0, FileNameColumn).join(QStringLiteral(", "));
+    const QString from = where && !where->from.isEmpty() ? where->from : QStringLiteral("Message_IdxTbl");
+    QStringList selects;
+    if (!where)
+        selects << QStringLiteral("select %1 from %2").arg(columns, from);
+    else if (!where->parts)
+        selects << QStringLiteral("select %1 from %2 where %3").arg(columns, from, where->sql);
+    else {
+        for (const QString& part : *where->parts)
+            selects << QStringLiteral("select %1 from %2 where (%3) and (%4)").arg(columns, from, part, where->sql);
     }
-    ok = ok && query.exec();
-    if (!ok) {
-        if (error)
-            *error = query.lastError().text();
-    } else {
-        while (query.next()) {
-            Row row;
-            for (int c = 0; c < FileNameColumn; ++c)
-                row.values[c] = query.value(c).toString();
-            row.date = query.value(1).toDateTime();
-            row.dateKey = row.date.isValid() ? row.date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-            row.values[1] = MessageFields::formatMessageDate(row.date);
-            m_rows.append(std::move(row));
-        }
+    bool ok = true;
+    for (const QString& sql : selects) {
+        ok = readRows(query, sql, where, error);
+        if (!ok)
+            break;
+    }
+    if (!ok)
+        m_rows.clear();
+    else {
         // Newest first; the dates compared as numbers, not as QDateTime.
         std::stable_sort(m_rows.begin(), m_rows.end(),
                          [](const Row& a, const Row& b) { return a.dateKey > b.dateKey; });
@@ -80,6 +77,31 @@ bool ArchiveListModel::load(const QSqlDatabase& db, const SqlCondition* where, Q
     query.finish();
     endResetModel();
     return ok;
+}
+
+bool ArchiveListModel::readRows(QSqlQuery& query, const QString& sql, const SqlCondition* where, QString* error)
+{
+    bool ok = query.prepare(sql);
+    if (ok && where) {
+        for (const QVariant& value : where->values)
+            query.addBindValue(value);
+    }
+    if (!ok || !query.exec()) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    while (query.next()) {
+        Row row;
+        for (int c = 0; c < FileNameColumn; ++c)
+            row.values[c] = query.value(c).toString();
+        row.date = query.value(1).toDateTime();
+        row.dateKey = row.date.isValid() ? row.date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+        row.values[1] = MessageFields::formatMessageDate(row.date);
+        m_rows.append(std::move(row));
+    }
+    query.finish();
+    return true;
 }
 
 void ArchiveListModel::clear()

@@ -4,6 +4,7 @@
 #include <QCache>
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 
 struct SqlCondition;
@@ -62,6 +63,8 @@ private:
     static constexpr int FileNameColumn = 8;
 
     void sortRows();
+    // Appends the rows of one select; false with the driver's error.
+    bool readRows(QSqlQuery& query, const QString& sql, const SqlCondition* where, QString* error);
 
     QSqlDatabase m_db;
     int m_sortColumn = -1; // -1: newest first

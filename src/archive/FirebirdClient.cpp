@@ -3,6 +3,7 @@
 #include "archive/ArchiveSchema.h"
 #include "archive/ArchiveTarget.h"
 #include "archive/ArchiveTexts.h"
+#include "archive/BodyIndex.h"
 #include "archive/FirebirdEnvironment.h"
 
 #include <QFile>
@@ -111,7 +112,7 @@ QString createWithSchema(const ArchiveTarget& target)
         if (!db.open()) {
             error = FirebirdClient::describeError(db.lastError().text());
         } else {
-            for (const QString& statement : archiveSchemaStatements()) {
+            for (const QString& statement : archiveSchemaStatements() + BodyIndex::schemaStatements()) {
                 QSqlQuery query(db);
                 if (!query.exec(statement)) {
                     error = QStringLiteral("スキーマを作成できません: ") + query.lastError().text();

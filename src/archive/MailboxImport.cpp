@@ -128,8 +128,10 @@ private:
             return true;
         m_inBatch = 0;
         QSqlDatabase db = m_dm.database();
-        if (db.commit())
+        if (db.commit()) {
+            Registration::settleBodyIndex(m_dm);
             return true;
+        }
         m_summary.error = kImportCommitFailed + db.lastError().text();
         db.rollback();
         return false;

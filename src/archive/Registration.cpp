@@ -1,6 +1,7 @@
 #include "archive/Registration.h"
 
 #include "archive/ArchiveTexts.h"
+#include "archive/BodyIndex.h"
 #include "archive/TDm_Ldb.h"
 #include "reading/DisplayedMessage.h"
 #include "reading/MessageFileKind.h"
@@ -195,7 +196,6 @@ Result registerMessage(TDm_Ldb& dm, const Input& input, const std::function<bool
     query.finish();
     if (!run(query, result.replaced ? kIndexUpdate : kIndexInsert, index, &error, result.replaced))
         return fail(Result::Status::IndexFailed, kIndexFailed + error);
-
     if (beforeDataRow && !beforeDataRow())
         return fail(Result::Status::DataFailed, kDataFailed);
     bind(query, kDataStored, data);
@@ -215,7 +215,19 @@ Result registerMessage(TDm_Ldb& dm, const Input& input, const std::function<bool
     } else if (!db.commit()) {
         return fail(Result::Status::DataFailed, kDataFailed + db.lastError().text());
     }
+    dm.countBodyIndexWrite();
+    if (!inCallersTransaction)
+        settleBodyIndex(dm);
     return result;
+}
+
+void settleBodyIndex(TDm_Ldb& dm)
+{
+    // After the commit, so that a merge that fails (another writer merging
+    // the same documents) costs the registration nothing: they stay
+    // unmerged and are read by LIKE until a later merge.
+    if (dm.hasBodyIndex() && dm.bodyIndexMergeDue())
+        BodyIndex::mergePending(dm.database());
 }
 
 StoredState storedState(TDm_Ldb& dm, const Input& input)

@@ -68,6 +68,11 @@ StoredState storedState(TDm_Ldb& dm, const Input& input);
 Result registerMessage(TDm_Ldb& dm, const Input& input, const std::function<bool()>& beforeDataRow = {},
                        bool inCallersTransaction = false);
 
+// Folds the body grams registrations left pending into the body index once
+// enough have gathered. registerMessage does it after its own commit; a
+// caller that commits a batch calls it after that commit.
+void settleBodyIndex(TDm_Ldb& dm);
+
 // The status panel's text after a registration that worked.
 QString completionText(const Result& result);
 

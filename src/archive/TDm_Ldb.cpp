@@ -1,6 +1,8 @@
 #include "archive/TDm_Ldb.h"
 
+#include "archive/ArchiveFilter.h"
 #include "archive/ArchiveTexts.h"
+#include "archive/BodyIndex.h"
 #include "archive/ColonFreeAlias.h"
 
 #include "archive/FirebirdClient.h"
@@ -76,8 +78,10 @@ bool TDm_Ldb::open(QString* error)
         }
         db.setDatabaseName(m_alias->path());
     }
-    if (db.open())
+    if (db.open()) {
+        m_bodyIndex.reset();
         return true;
+    }
     dropAlias(db);
     if (error) {
         *error = FirebirdClient::describeError(db.lastError().text());
@@ -101,6 +105,7 @@ void TDm_Ldb::close()
             query->reset();
         }
     }
+    m_bodyIndex.reset();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     QSqlDatabase db = database();
@@ -210,8 +215,16 @@ bool TDm_Ldb::openList(QString* error)
         return true;
     if (!open(error))
         return false;
-    const std::optional<SqlCondition> where
-        = m_listFilter ? std::optional<SqlCondition>(ArchiveSearch::condition(*m_listFilter)) : std::nullopt;
+    std::optional<SqlCondition> where;
+    if (m_listFilter) {
+        where = ArchiveSearch::condition(*m_listFilter);
+        // The body index names the few messages a keyword can be in; LIKE
+        // still decides among them, so the rows are the same either way.
+        const std::optional<QList<quint64>> documents
+            = hasBodyIndex() ? BodyIndex::candidates(database(), *m_listFilter) : std::nullopt;
+        if (documents)
+            BodyIndex::restrictTo(*where, *documents);
+    }
     if (!m_list->load(database(), where ? &*where : nullptr, error)) {
         m_list->clear();
         return false;
@@ -269,6 +282,21 @@ std::optional<TDm_Ldb::MessageData> TDm_Ldb::fetchMessageData(const QString& mes
     MessageData data{query.value(0).toString(), query.value(1).toString(), query.value(2).toByteArray()};
     query.finish();
     return data;
+}
+
+bool TDm_Ldb::hasBodyIndex()
+{
+    if (!m_bodyIndex)
+        m_bodyIndex = open() && BodyIndex::isPresent(database());
+    return *m_bodyIndex;
+}
+
+bool TDm_Ldb::bodyIndexMergeDue()
+{
+    if (m_bodyIndexWrites < kMergeCheckInterval)
+        return false;
+    m_bodyIndexWrites = 0;
+    return true;
 }
 
 QSqlQuery& TDm_Ldb::FDQry()

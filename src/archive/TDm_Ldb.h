@@ -112,6 +112,17 @@ public:
     QSqlQuery& FDQry();
     QSqlDatabase database() const;
 
+    // Whether the open archive carries the body index; asked once per
+    // opening (a rebuild adds it to an open archive: ask again then).
+    bool hasBodyIndex();
+    void forgetBodyIndexState() { m_bodyIndex.reset(); }
+    // Counting the documents no segment holds costs about as much as a
+    // registration, so a merge is looked into once per so many.
+    static constexpr int kMergeCheckInterval = 64;
+    void countBodyIndexWrite() { ++m_bodyIndexWrites; }
+    // True once per kMergeCheckInterval counted registrations.
+    bool bodyIndexMergeDue();
+
 Q_SIGNALS:
     void captionChanged(const QString& caption);
 
@@ -130,4 +141,6 @@ private:
     bool m_listOpen = false;
     std::optional<ArchiveFilter> m_listFilter;
     std::function<std::optional<OdsVersion>()> m_odsProbe;
+    std::optional<bool> m_bodyIndex;
+    int m_bodyIndexWrites = 0;
 };

@@ -10,6 +10,7 @@
 #include "archive/ArchiveTarget.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/ArchiveVerification.h"
+#include "archive/BodyIndex.h"
 #include "archive/DefaultArchive.h"
 #include "archive/FirebirdClient.h"
 #include "archive/MailboxImport.h"
@@ -47,6 +48,7 @@ const char* const kUsage = "usage: tallowin-cli archive create [--host HOST] PAT
                            "       tallowin-cli archive backup [--host HOST] DB DESTDIR [--label TEXT]\n"
                            "                    [--separator _|-|space|none] [--date yyyymmdd]\n"
                            "       tallowin-cli archive verify [--host HOST] DB\n"
+                           "       tallowin-cli archive reindex [--host HOST] DB\n"
                            "       tallowin-cli archive import [--host HOST] [--commit-every N] DB MAILBOX...\n"
                            "       tallowin-cli archive init-default\n";
 
@@ -147,6 +149,7 @@ int registerFiles(const Invocation& call, CliStreams s)
             return;
         QSqlDatabase db = archive.dm.database();
         if (db.commit()) {
+            Registration::settleBodyIndex(archive.dm);
             for (const QString& line : std::as_const(pending))
                 s.out << line << '\n';
         } else {
@@ -423,6 +426,23 @@ int verifyArchive(const Invocation& call, CliStreams s)
     return report.ok() ? 0 : 1;
 }
 
+// Adds the body index to an archive, or reads every body into it again
+// (an archive another program wrote to).
+int reindexArchive(const Invocation& call, CliStreams s)
+{
+    OpenArchive archive;
+    if (!openArchive(archive, call.host, call.arguments.first(), s))
+        return 1;
+    const BodyIndex::RebuildResult result = BodyIndex::rebuild(archive.dm.database());
+    archive.dm.forgetBodyIndexState();
+    if (!result.ok) {
+        s.err << "tallowin-cli: body index not rebuilt: " << result.error << '\n';
+        return 1;
+    }
+    s.out << "body index: " << result.documents << " messages in " << result.segments << " segments\n";
+    return 0;
+}
+
 // Registers every message of mbox files and Maildir folders; one line per
 // message that was not registered, then a summary per mailbox.
 int importMailboxes(const Invocation& call, CliStreams s)
@@ -528,6 +548,7 @@ const std::map<QString, Verb>& verbs()
           backupArchive,
           {QStringLiteral("--label"), QStringLiteral("--separator"), QStringLiteral("--date")}}},
         {QStringLiteral("verify"), {"archive verify [--host HOST] DB", 1, 1, true, {}, verifyArchive}},
+        {QStringLiteral("reindex"), {"archive reindex [--host HOST] DB", 1, 1, true, {}, reindexArchive}},
         {QStringLiteral("import"),
          {"archive import [--host HOST] [--commit-every N] DB MAILBOX...",
           2,

@@ -1,0 +1,357 @@
+#include "archive/ArchiveDeletion.h"
+#include "archive/ArchiveFilter.h"
+#include "archive/ArchiveListModel.h"
+#include "archive/BodyGrams.h"
+#include "archive/BodyIndex.h"
+#include "archive/Registration.h"
+#include "support/ArchiveFixture.h"
+
+#include <QProcess>
+#include <QSqlError>
+#include <QtTest>
+
+// The body index on a real embedded archive: a search through it lists
+// exactly the rows the LIKE filter lists by reading every body, whatever
+// state each row's grams are in.
+class TestBodyIndex : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { useProcessWideFirebirdLockFolder(); }
+    void init() { QVERIFY(m_fx.setUp()); }
+    void cleanup() { m_fx.tearDown(); }
+
+    void keywordGramsAreInEveryMatchingBody_data();
+    void keywordGramsAreInEveryMatchingBody();
+    void storedFormsRefuseDamage();
+    void searchListsWhatTheScanLists_data();
+    void searchListsWhatTheScanLists();
+    void registrationNumbersItsRowsAndMerges();
+    void deletionAndOtherWritersKeepNumbersInStep();
+    void damagedSegmentFallsBackToReading();
+    void reindexAddsTheIndexToAnOlderArchive();
+
+private:
+    QDateTime dateOf(int i) const { return QDateTime(QDate(2024, 1, 1).addDays(i), QTime(9, 0)); }
+    bool registerBody(const QString& id, int day, const QString& body);
+    void insertDirectly(const QString& id, int day, const QString& body);
+    // A search of many row states: merged, pending, another writer's,
+    // replaced and deleted.
+    void fillManyStates();
+    QStringList listed(const ArchiveFilter& filter);
+    QStringList scanned(const ArchiveFilter& filter);
+    int docRows(const QString& where);
+    QString cli(const QStringList& arguments, int* exitCode);
+
+    ArchiveFixture m_fx;
+};
+
+bool TestBodyIndex::registerBody(const QString& id, int day, const QString& body)
+{
+    Registration::Input input;
+    input.fields.Message_ID = id;
+    input.fields.Message_Subject = QStringLiteral("件名 ") + id;
+    input.date = dateOf(day);
+    input.mailBody = body;
+    input.fileName = id + QStringLiteral(".eml");
+    input.bytes = body.toUtf8();
+    return Registration::registerMessage(*m_fx.dm, input).ok();
+}
+
+void TestBodyIndex::insertDirectly(const QString& id, int day, const QString& body)
+{
+    QSqlQuery q(m_fx.dm->database());
+    QVERIFY(q.prepare(QStringLiteral("insert into Message_IdxTbl (Message_ID, Message_Date, MailBody) values (?, ?, ?)")));
+    q.addBindValue(id);
+    q.addBindValue(dateOf(day));
+    q.addBindValue(body);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+}
+
+const QStringList& bodies()
+{
+    static const QStringList texts{
+        QStringLiteral("お見積りの件、ご依頼ありがとうございます。"),
+        QStringLiteral("Hello World 50%_off INVOICE attached"),
+        QStringLiteral("会議の資料です\r\n次回の会議は来週"),
+        QStringLiteral("先日の見積について、依頼 そして 見積"),
+        QStringLiteral("ſtop the invoice"), // the database's UPPER makes ſ an S
+        QStringLiteral("ＡＢＣ全角の英字と ｱｲｳ 半角カナ"),
+        QStringLiteral("見"),
+        QString(),
+        QStringLiteral("絵文字😀と𠮷野家"),
+        QStringLiteral("nothing here"),
+    };
+    return texts;
+}
+
+void TestBodyIndex::fillManyStates()
+{
+    // Enough registered to merge twice, then more left pending.
+    for (int i = 0; i < 30; ++i) {
+        QVERIFY(registerBody(QStringLiteral("r%1").arg(i), i, bodies().at(i % bodies().size())));
+        if (i == 9 || i == 19)
+            QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 5));
+    }
+    // Written by another program: numbered, without grams.
+    for (int i = 0; i < bodies().size(); ++i)
+        insertDirectly(QStringLiteral("o%1").arg(i), 100 + i, bodies().at(i));
+    // Replaced with another body (merged row, then pending row), and deleted.
+    QVERIFY(registerBody(QStringLiteral("r1"), 1, QStringLiteral("今は会議の話だけ")));
+    QVERIFY(registerBody(QStringLiteral("r25"), 25, QStringLiteral("見積は取り下げ")));
+    QVERIFY(ArchiveDeletion::DeleteMsgDat(*m_fx.dm, QStringLiteral("r3"), dateOf(3)).ok);
+    QVERIFY(ArchiveDeletion::DeleteMsgDat(*m_fx.dm, QStringLiteral("r23"), dateOf(23)).ok);
+}
+
+QStringList TestBodyIndex::listed(const ArchiveFilter& filter)
+{
+    QString error;
+    m_fx.dm->closeList();
+    if (!m_fx.dm->filterList(filter, &error))
+        qWarning() << error;
+    QStringList ids;
+    for (int r = 0; r < m_fx.dm->FDTbl1()->rowCount(); ++r)
+        ids << m_fx.dm->FDTbl1()->messageId(r);
+    ids.sort();
+    return ids;
+}
+
+QStringList TestBodyIndex::scanned(const ArchiveFilter& filter)
+{
+    const SqlCondition where = ArchiveSearch::condition(filter);
+    QSqlQuery q(m_fx.dm->database());
+    q.prepare(QStringLiteral("select Message_ID from Message_IdxTbl where ") + where.sql);
+    for (const QVariant& value : where.values)
+        q.addBindValue(value);
+    if (!q.exec())
+        qWarning() << q.lastError().text();
+    QStringList ids;
+    while (q.next())
+        ids << q.value(0).toString();
+    ids.sort();
+    return ids;
+}
+
+int TestBodyIndex::docRows(const QString& where)
+{
+    QSqlQuery q(m_fx.dm->database());
+    if (!q.exec(QStringLiteral("select count(*) from Body_Doc where ") + where) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+QString TestBodyIndex::cli(const QStringList& arguments, int* exitCode)
+{
+    QProcess process;
+    process.start(qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"), arguments);
+    process.waitForFinished(120000);
+    *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+void TestBodyIndex::keywordGramsAreInEveryMatchingBody_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("narrows");
+    QTest::newRow("japanese") << "お見積りの件" << "見積" << true;
+    QTest::newRow("latin, other case") << "Hello INVOICE" << "invoice" << true;
+    QTest::newRow("long s upper-cases to S") << "ſtop" << "STOP" << true;
+    QTest::newRow("dotless i upper-cases to I") << "fıx" << "FIX" << true;
+    QTest::newRow("blank splits the runs") << "依頼 そして 見積" << "依頼 見積" << true;
+    QTest::newRow("full-width blank too") << "依頼と見積" << "依頼\u3000見積" << true;
+    QTest::newRow("outside BMP") << "𠮷野家" << "𠮷野" << true;
+    QTest::newRow("full-width latin: case unsure") << "ａｂｃ" << "ＡＢＣ" << false;
+    QTest::newRow("one character") << "見" << "見" << false;
+    QTest::newRow("single characters between blanks") << "a b" << "a b" << false;
+}
+
+void TestBodyIndex::keywordGramsAreInEveryMatchingBody()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, line);
+    QFETCH(bool, narrows);
+    const std::optional<QList<BodyGrams::Gram>> needed = BodyGrams::ofKeywordLine(line);
+    QCOMPARE(needed.has_value(), narrows);
+    if (!needed)
+        return;
+    const QList<BodyGrams::Gram> held = BodyGrams::ofText(body);
+    for (const BodyGrams::Gram gram : *needed)
+        QVERIFY2(std::binary_search(held.begin(), held.end(), gram), qPrintable(QString::number(gram, 16)));
+}
+
+void TestBodyIndex::storedFormsRefuseDamage()
+{
+    const QByteArray bucket = BodyGrams::encodeBucket({{7, {1, 5}}, {9, {2}}, {0x30003000, {4, 8, 9}}});
+    QCOMPARE(BodyGrams::findInBucket(bucket, 7), QList<quint64>({1, 5}));
+    QCOMPARE(BodyGrams::findInBucket(bucket, 0x30003000), QList<quint64>({4, 8, 9}));
+    QCOMPARE(BodyGrams::findInBucket(bucket, 8), QList<quint64>());
+    QCOMPARE(BodyGrams::findInBucket(bucket, 0x40000000), QList<quint64>());
+    QVERIFY(!BodyGrams::findInBucket(bucket.left(bucket.size() - 1), 0x30003000));
+    const quint64 big = quint64(1) << 40;
+    QCOMPARE(BodyGrams::findInBucket(BodyGrams::encodeBucket({{1, {0, 127, 128, 70000, big}}}), 1),
+             QList<quint64>({0, 127, 128, 70000, big}));
+    QVERIFY(!BodyGrams::findInBucket(QByteArray("\x01\xff\xff\xff\x0f", 5), 1)); // a count beyond the bytes
+    QVERIFY(!BodyGrams::findInBucket(QByteArray("\x01\x02\x05\x00", 4), 1));     // not ascending
+    QVERIFY(!BodyGrams::findInBucket(QByteArray(11, '\xff'), 1));                  // over 64 bits
+    QVERIFY(!BodyGrams::findInBucket(QByteArray("\xff\xff\xff\xff\x7f\x00", 6), 1)); // a gram over 32 bits
+}
+
+void TestBodyIndex::searchListsWhatTheScanLists_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("allLines");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<bool>("narrowed"); // the index names the candidates
+    QTest::newRow("one word") << QStringList{"見積"} << false << QString() << true;
+    QTest::newRow("two words, and") << QStringList{"見積", "依頼"} << true << QString() << true;
+    QTest::newRow("two words, or") << QStringList{"会議", "依頼"} << false << QString() << true;
+    QTest::newRow("latin any case") << QStringList{"invoice"} << false << QString() << true;
+    QTest::newRow("long s") << QStringList{"STOP"} << false << QString() << true;
+    QTest::newRow("blank between words") << QStringList{"依頼 見積"} << false << QString() << true;
+    QTest::newRow("across a line break") << QStringList{"です\r\n次回"} << false << QString() << true;
+    QTest::newRow("percent is itself") << QStringList{"50%_off"} << false << QString() << true;
+    QTest::newRow("outside BMP") << QStringList{"𠮷野"} << false << QString() << true;
+    QTest::newRow("half-width kana") << QStringList{"ｱｲｳ"} << false << QString() << true;
+    QTest::newRow("with a sender") << QStringList{"見積"} << false << QStringLiteral("*") << true;
+    QTest::newRow("nowhere") << QStringList{"存在しない語"} << false << QString() << true;
+    QTest::newRow("one character") << QStringList{"見"} << false << QString() << false;
+    QTest::newRow("full-width latin") << QStringList{"ａｂｃ"} << false << QString() << false;
+    QTest::newRow("or with a blank line") << QStringList{"見積", ""} << false << QString() << false;
+    QTest::newRow("and with a blank line") << QStringList{"見積", ""} << true << QString() << true;
+}
+
+void TestBodyIndex::searchListsWhatTheScanLists()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, allLines);
+    QFETCH(QString, sender);
+    QFETCH(bool, narrowed);
+    fillManyStates();
+    ArchiveFilter filter;
+    filter.bodyLines = lines;
+    filter.allBodyLines = allLines;
+    filter.sender = sender;
+    QCOMPARE(BodyIndex::candidates(m_fx.dm->database(), filter).has_value(), narrowed);
+    const QStringList expected = scanned(filter);
+    QCOMPARE(listed(filter), expected);
+    // After a rebuild every row is in a segment, none pending or unknown.
+    QVERIFY(BodyIndex::rebuild(m_fx.dm->database()).ok);
+    QCOMPARE(docRows(QStringLiteral("Doc_Segment is null")), 0);
+    QCOMPARE(listed(filter), expected);
+}
+
+void TestBodyIndex::registrationNumbersItsRowsAndMerges()
+{
+    // A registration that fails between its rows leaves no number behind.
+    Registration::Input input;
+    input.fields.Message_ID = QStringLiteral("failed");
+    input.date = dateOf(1);
+    input.mailBody = QStringLiteral("見積");
+    input.fileName = QStringLiteral("failed.eml");
+    QVERIFY(!Registration::registerMessage(*m_fx.dm, input, [] { return false; }).ok());
+    QCOMPARE(docRows(QStringLiteral("1 = 1")), 0);
+
+    // A registered row is numbered in its transaction; until its body is
+    // read into a segment it is a candidate of every search.
+    QVERIFY(registerBody(QStringLiteral("kept"), 2, QStringLiteral("お見積り")));
+    QCOMPARE(docRows(QStringLiteral("Doc_Segment is null")), 1);
+    ArchiveFilter filter;
+    filter.bodyLines = QStringList{QStringLiteral("依頼")};
+    QCOMPARE(BodyIndex::candidates(m_fx.dm->database(), filter)->size(), 1);
+    QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 1));
+    QVERIFY(BodyIndex::candidates(m_fx.dm->database(), filter)->isEmpty());
+
+    // Registering again numbers the row anew, to be read again.
+    QVERIFY(registerBody(QStringLiteral("kept"), 2, QStringLiteral("ご依頼")));
+    QCOMPARE(docRows(QStringLiteral("1 = 1")), 1);
+    QCOMPARE(docRows(QStringLiteral("Doc_Segment is null")), 1);
+    QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 1));
+    QCOMPARE(BodyIndex::candidates(m_fx.dm->database(), filter)->size(), 1);
+
+    // Enough unmerged rows: registration reads them into a segment after its
+    // commit, looking once every so many registrations.
+    QSqlDatabase db = m_fx.dm->database();
+    QVERIFY(db.transaction());
+    for (int i = 0; i < BodyIndex::kSegmentDocuments; ++i)
+        insertDirectly(QStringLiteral("filler%1").arg(i), 10 + i, QString());
+    QVERIFY(db.commit());
+    QCOMPARE(docRows(QStringLiteral("Doc_Segment is null")), BodyIndex::kSegmentDocuments);
+    for (int i = 0; i < TDm_Ldb::kMergeCheckInterval && docRows(QStringLiteral("Doc_Segment is null")) > 0; ++i)
+        QVERIFY(registerBody(QStringLiteral("last%1").arg(i), 5, QStringLiteral("最後のご依頼")));
+    QCOMPARE(docRows(QStringLiteral("Doc_Segment is null")), 0);
+    QVERIFY(BodyIndex::candidates(m_fx.dm->database(), filter)->size() >= 2);
+}
+
+void TestBodyIndex::deletionAndOtherWritersKeepNumbersInStep()
+{
+    QVERIFY(registerBody(QStringLiteral("a"), 1, QStringLiteral("見積")));
+    insertDirectly(QStringLiteral("b"), 2, QStringLiteral("見積"));
+    QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 1));
+    QCOMPARE(docRows(QStringLiteral("Doc_Segment is null")), 0);
+    QSqlQuery q(m_fx.dm->database());
+    QVERIFY(q.exec(QStringLiteral("update Message_IdxTbl set Message_Subject = 'x' where Message_ID = 'a'")));
+    // Another writer's change may have touched the body: the row is read again.
+    QCOMPARE(docRows(QStringLiteral("Doc_Segment is null")), 1);
+    QVERIFY(ArchiveDeletion::DeleteMsgDat(*m_fx.dm, QStringLiteral("a"), dateOf(1)).ok);
+    QCOMPARE(docRows(QStringLiteral("1 = 1")), 1);
+    QVERIFY(q.exec(QStringLiteral("delete from Message_IdxTbl")));
+    QCOMPARE(docRows(QStringLiteral("1 = 1")), 0);
+}
+
+void TestBodyIndex::damagedSegmentFallsBackToReading()
+{
+    fillManyStates();
+    QVERIFY(BodyIndex::rebuild(m_fx.dm->database()).ok);
+    QSqlQuery q(m_fx.dm->database());
+    QVERIFY(q.exec(QStringLiteral("update Body_Segment set Seg_Postings = x'FFFF'")));
+    ArchiveFilter filter;
+    filter.bodyLines = QStringList{QStringLiteral("見積")};
+    QVERIFY(!BodyIndex::candidates(m_fx.dm->database(), filter));
+    QCOMPARE(listed(filter), scanned(filter));
+    QVERIFY(!scanned(filter).isEmpty());
+}
+
+void TestBodyIndex::reindexAddsTheIndexToAnOlderArchive()
+{
+    fillManyStates();
+    QSqlQuery q(m_fx.dm->database());
+    for (const QString& drop : BodyIndex::dropStatements())
+        QVERIFY2(q.exec(drop), qPrintable(drop));
+    q.finish();
+    m_fx.dm->close();
+    QVERIFY(m_fx.dm->open());
+    QVERIFY(!m_fx.dm->hasBodyIndex());
+    // Without the index everything still works: registration and search.
+    QVERIFY(registerBody(QStringLiteral("older"), 50, QStringLiteral("古い見積")));
+    ArchiveFilter filter;
+    filter.bodyLines = QStringList{QStringLiteral("見積")};
+    const QStringList expected = scanned(filter);
+    QVERIFY(expected.contains(QStringLiteral("older")));
+    QCOMPARE(listed(filter), expected);
+    m_fx.dm->close();
+
+    int exitCode = -1;
+    const QString output = cli({QStringLiteral("archive"), QStringLiteral("reindex"), m_fx.archive}, &exitCode);
+    QCOMPARE(exitCode, 0);
+    QVERIFY2(output.contains(QStringLiteral("body index: 39 messages in 1 segments")), qPrintable(output));
+    QVERIFY(m_fx.dm->open());
+    QVERIFY(m_fx.dm->hasBodyIndex());
+    QVERIFY(BodyIndex::candidates(m_fx.dm->database(), filter));
+    QCOMPARE(listed(filter), expected);
+    QVERIFY(registerBody(QStringLiteral("newer"), 51, QStringLiteral("新しい見積")));
+    QStringList withNewer = expected;
+    withNewer << QStringLiteral("newer");
+    withNewer.sort();
+    QCOMPARE(listed(filter), withNewer);
+
+    QCOMPARE(cli({QStringLiteral("archive"), QStringLiteral("reindex"), m_fx.archive + QStringLiteral(".none")},
+                 &exitCode)
+                 .isEmpty(),
+             false);
+    QCOMPARE(exitCode, 1);
+}
+
+QTEST_GUILESS_MAIN(TestBodyIndex)
+#include "tst_BodyIndex.moc"
