@@ -18,6 +18,26 @@ QString cacheKey(const QString& id, const QDateTime& date)
     return id + u'\x1f' + date.toString(Qt::ISODateWithMs);
 }
 
+constexpr qint64 kMsecsPerDay = 24 * 60 * 60 * 1000;
+
+// The stored wall-clock time as one number: ordered as the database orders
+// the column, and far cheaper to keep and compare than a QDateTime, which
+// works out its offset from UTC.
+qint64 dateKey(const QDateTime& date)
+{
+    if (!date.isValid())
+        return std::numeric_limits<qint64>::min();
+    return date.date().toJulianDay() * kMsecsPerDay + date.time().msecsSinceStartOfDay();
+}
+
+QDateTime dateOfKey(qint64 key)
+{
+    if (key == std::numeric_limits<qint64>::min())
+        return {};
+    const qint64 day = key >= 0 ? key / kMsecsPerDay : -((-key + kMsecsPerDay - 1) / kMsecsPerDay);
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(key - day * kMsecsPerDay)));
+}
+
 } // namespace
 
 const QStringList& ArchiveListModel::columnNames()
@@ -39,8 +59,7 @@ bool ArchiveListModel::load(const QSqlDatabase& db, const SqlCondition* where, Q
 {
     beginResetModel();
     m_db = db;
-    m_rows.clear();
-    m_bodies.clear();
+    resetRows();
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // MAIL_VIEW lists every index row; its file name comes from the data
@@ -66,11 +85,16 @@ bool ArchiveListModel::load(const QSqlDatabase& db, const SqlCondition* where, Q
             break;
     }
     if (!ok)
-        m_rows.clear();
+        resetRows();
     else {
-        // Newest first; the dates compared as numbers, not as QDateTime.
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [](const Row& a, const Row& b) { return a.dateKey > b.dateKey; });
+        for (ListColumn& column : m_texts)
+            column.finishLoading();
+        m_dateKeys.squeeze();
+        m_order.resize(m_dateKeys.size());
+        std::iota(m_order.begin(), m_order.end(), 0);
+        // Newest first.
+        std::stable_sort(m_order.begin(), m_order.end(),
+                         [this](quint32 a, quint32 b) { return m_dateKeys.at(a) > m_dateKeys.at(b); });
         if (m_sortColumn >= 0)
             sortRows();
     }
@@ -92,30 +116,38 @@ bool ArchiveListModel::readRows(QSqlQuery& query, const QString& sql, const SqlC
         return false;
     }
     while (query.next()) {
-        Row row;
-        for (int c = 0; c < FileNameColumn; ++c)
-            row.values[c] = query.value(c).toString();
-        row.date = query.value(1).toDateTime();
-        row.dateKey = row.date.isValid() ? row.date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-        row.values[1] = MessageFields::formatMessageDate(row.date);
-        m_rows.append(std::move(row));
+        for (int c = 0; c < FileNameColumn; ++c) {
+            if (c != DateColumn)
+                m_texts[c].append(query.value(c).toString());
+        }
+        m_dateKeys.append(dateKey(query.value(DateColumn).toDateTime()));
     }
     query.finish();
     return true;
 }
 
+void ArchiveListModel::resetRows()
+{
+    for (ListColumn& column : m_texts)
+        column.clear();
+    m_dateKeys.clear();
+    m_order.clear();
+    m_fileNames.clear();
+    m_allFileNamesRead = false;
+    m_bodies.clear();
+}
+
 void ArchiveListModel::clear()
 {
     beginResetModel();
-    m_rows.clear();
-    m_bodies.clear();
+    resetRows();
     m_db = QSqlDatabase();
     endResetModel();
 }
 
 int ArchiveListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_order.size());
 }
 
 int ArchiveListModel::columnCount(const QModelIndex& parent) const
@@ -125,17 +157,18 @@ int ArchiveListModel::columnCount(const QModelIndex& parent) const
 
 QString ArchiveListModel::bodyText(int row) const
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_order.size())
         return {};
-    const Row& r = m_rows.at(row);
-    const QString key = cacheKey(r.values[0], r.date);
+    const QString id = messageId(row);
+    const QDateTime date = messageDate(row);
+    const QString key = cacheKey(id, date);
     if (const QString* cached = m_bodies.object(key))
         return *cached;
     QSqlQuery query(m_db);
     query.prepare(
         QStringLiteral("select MailBody from Message_IdxTbl where Message_ID = :id and Message_Date = :date"));
-    query.bindValue(QStringLiteral(":id"), r.values[0]);
-    query.bindValue(QStringLiteral(":date"), r.date);
+    query.bindValue(QStringLiteral(":id"), id);
+    query.bindValue(QStringLiteral(":date"), date);
     QString body;
     if (query.exec() && query.next())
         body = query.value(0).toString();
@@ -146,25 +179,29 @@ QString ArchiveListModel::bodyText(int row) const
 
 QString ArchiveListModel::fileName(int row) const
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_order.size())
         return {};
-    Row& r = m_rows[row];
-    if (!r.fileNameRead) {
-        QSqlQuery query(m_db);
-        query.prepare(QStringLiteral(
-            "select Message_FileName from Message_DatTBL where Message_ID = :id and Message_Date = :date"));
-        query.bindValue(QStringLiteral(":id"), r.values[0]);
-        query.bindValue(QStringLiteral(":date"), r.date);
-        if (query.exec() && query.next())
-            r.values[FileNameColumn] = query.value(0).toString();
-        query.finish();
-        r.fileNameRead = true;
-    }
-    return r.values[FileNameColumn];
+    const quint32 r = record(row);
+    const auto known = m_fileNames.constFind(r);
+    if (known != m_fileNames.cend() || m_allFileNamesRead)
+        return known != m_fileNames.cend() ? known.value() : QString();
+    QSqlQuery query(m_db);
+    query.prepare(
+        QStringLiteral("select Message_FileName from Message_DatTBL where Message_ID = :id and Message_Date = :date"));
+    query.bindValue(QStringLiteral(":id"), messageId(row));
+    query.bindValue(QStringLiteral(":date"), messageDate(row));
+    QString name;
+    if (query.exec() && query.next())
+        name = query.value(0).toString();
+    query.finish();
+    m_fileNames.insert(r, name);
+    return name;
 }
 
 void ArchiveListModel::loadAllFileNames()
 {
+    if (m_allFileNamesRead)
+        return;
     QHash<QString, QString> names;
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
@@ -173,32 +210,34 @@ void ArchiveListModel::loadAllFileNames()
             names.insert(cacheKey(query.value(0).toString(), query.value(1).toDateTime()), query.value(2).toString());
     }
     query.finish();
-    for (Row& r : m_rows) {
-        r.values[FileNameColumn] = names.value(cacheKey(r.values[0], r.date));
-        r.fileNameRead = true;
+    m_fileNames.clear();
+    for (int row = 0; row < m_order.size(); ++row) {
+        const QString name = names.value(cacheKey(messageId(row), messageDate(row)));
+        if (!name.isEmpty())
+            m_fileNames.insert(record(row), name);
     }
+    m_allFileNamesRead = true;
 }
 
 QVariant ArchiveListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_order.size())
         return {};
-    if (index.column() == FileNameColumn && (role == Qt::DisplayRole || role == FullTextRole))
+    if (role != Qt::DisplayRole && role != FullTextRole)
+        return {};
+    const int column = index.column();
+    if (column == FileNameColumn)
         return fileName(index.row());
-    const Row& row = m_rows.at(index.row());
-    if (index.column() == BodyColumn) {
+    if (column == BodyColumn) {
         if (role == FullTextRole)
             return bodyText(index.row());
-        if (role == Qt::DisplayRole) {
-            QString shown = bodyText(index.row()).left(200);
-            shown.replace(u'\n', u' ');
-            return shown;
-        }
-        return {};
+        QString shown = bodyText(index.row()).left(200);
+        shown.replace(u'\n', u' ');
+        return shown;
     }
-    if (role == Qt::DisplayRole || role == FullTextRole)
-        return row.values[index.column()];
-    return {};
+    if (column == DateColumn)
+        return MessageFields::formatMessageDate(messageDate(index.row()));
+    return m_texts[column].at(record(index.row())).toString();
 }
 
 QVariant ArchiveListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -224,49 +263,58 @@ void ArchiveListModel::sort(int column, Qt::SortOrder order)
 void ArchiveListModel::sortRows()
 {
     const int column = m_sortColumn;
-    const Qt::SortOrder order = m_sortOrder;
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
-    if (column == FileNameColumn)
+    // Every sort compares numbers: the dates as they are, texts by their
+    // place among the column's distinct texts in the collator's order, so
+    // that the collator compares each distinct text only a few times.
+    QList<quint32> byRecord;
+    if (column == FileNameColumn) {
         loadAllFileNames();
+        ListColumn names;
+        for (qsizetype r = 0; r < m_dateKeys.size(); ++r)
+            names.append(m_fileNames.value(quint32(r)));
+        const QList<quint32> rank = names.ranks(collator);
+        byRecord.resize(m_dateKeys.size());
+        for (qsizetype r = 0; r < byRecord.size(); ++r)
+            byRecord[r] = rank.at(names.textOf(r));
+    } else if (column != DateColumn && column != BodyColumn) {
+        const ListColumn& texts = m_texts[column];
+        const QList<quint32> rank = texts.ranks(collator);
+        byRecord.resize(texts.size());
+        for (qsizetype r = 0; r < byRecord.size(); ++r)
+            byRecord[r] = rank.at(texts.textOf(r));
+    }
     QList<QString> bodies;
     if (column == BodyColumn) {
-        // The only sort that needs every body; read once for the sort.
-        for (int i = 0; i < m_rows.size(); ++i)
-            bodies << bodyText(i);
+        // The only sort that needs every body; each read once for it, and
+        // compared whole.
+        bodies.resize(m_order.size());
+        for (int row = 0; row < m_order.size(); ++row)
+            bodies[record(row)] = bodyText(row);
     }
-    // Texts are compared with the collator itself: its sort keys do not
-    // follow its case rule on every platform (the POSIX backend keeps case
-    // in the key), so a key sort would change the order.
-    QList<int> order_(m_rows.size());
-    std::iota(order_.begin(), order_.end(), 0);
-    const auto less = [&](int a, int b) {
-        if (column == 1)
-            return m_rows.at(a).dateKey < m_rows.at(b).dateKey;
+    const auto less = [&](quint32 a, quint32 b) {
+        if (column == DateColumn)
+            return m_dateKeys.at(a) < m_dateKeys.at(b);
         if (column == BodyColumn)
             return collator.compare(bodies.at(a), bodies.at(b)) < 0;
-        return collator.compare(m_rows.at(a).values[column], m_rows.at(b).values[column]) < 0;
+        return byRecord.at(a) < byRecord.at(b);
     };
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(order_.begin(), order_.end(), less);
+    if (m_sortOrder == Qt::AscendingOrder)
+        std::stable_sort(m_order.begin(), m_order.end(), less);
     else
-        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return less(b, a); });
-    QList<Row> sorted;
-    sorted.reserve(m_rows.size());
-    for (int i : order_)
-        sorted.append(m_rows.at(i));
-    m_rows = std::move(sorted);
+        std::stable_sort(m_order.begin(), m_order.end(), [&](quint32 a, quint32 b) { return less(b, a); });
 }
 
 QString ArchiveListModel::messageId(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).values[0] : QString();
+    return row >= 0 && row < m_order.size() ? m_texts[0].at(record(row)).toString() : QString();
 }
 
 QDateTime ArchiveListModel::messageDate(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).date : QDateTime();
+    return row >= 0 && row < m_order.size() ? dateOfKey(m_dateKeys.at(record(row))) : QDateTime();
 }
 
 int ArchiveListModel::columnOf(const QString& fieldName) const
@@ -277,7 +325,7 @@ int ArchiveListModel::columnOf(const QString& fieldName) const
 QString ArchiveListModel::value(int row, const QString& fieldName) const
 {
     const int column = columnOf(fieldName);
-    if (row < 0 || row >= m_rows.size() || column < 0)
+    if (row < 0 || row >= m_order.size() || column < 0)
         return {};
     return data(index(row, column), FullTextRole).toString();
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "archive/ListColumn.h"
+
 #include <QAbstractTableModel>
 #include <QCache>
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -12,9 +15,9 @@ struct SqlCondition;
 // The rows of MAIL_VIEW for the list, newest first.
 //
 // A large archive stays light: the short columns of every row are read from
-// the index table alone and held in memory; the file name (from the data
-// table) and MAILBODY are read only for the rows that are drawn, the bodies
-// kept in a bounded cache. Loading every body, or joining every row with the
+// the index table alone and held in memory, each distinct text once; the
+// file name (from the data table) and MAILBODY are read only for the rows
+// that are drawn, the bodies kept in a bounded cache. Loading every body, or joining every row with the
 // data table up front, is what makes a large archive slow to open and heavy
 // to hold. The rows are the rows of MAIL_VIEW, newest first.
 class ArchiveListModel : public QAbstractTableModel
@@ -53,22 +56,26 @@ public:
     void loadAllFileNames();
 
 private:
-    struct Row
-    {
-        QString values[9]; // MESSAGE_ID ... MESSAGE_FILENAME, the date as text
-        QDateTime date;
-        qint64 dateKey = 0; // the date in milliseconds, for sorting
-        bool fileNameRead = false;
-    };
     static constexpr int FileNameColumn = 8;
+    static constexpr int DateColumn = 1;
 
-    void sortRows();
+    quint32 record(int row) const { return m_order.at(row); }
     // Appends the rows of one select; false with the driver's error.
     bool readRows(QSqlQuery& query, const QString& sql, const SqlCondition* where, QString* error);
+    void resetRows();
+    // The current order, re-sorted (stably) by m_sortColumn.
+    void sortRows();
 
     QSqlDatabase m_db;
     int m_sortColumn = -1; // -1: newest first
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
-    mutable QList<Row> m_rows;
+    // By record (the order rows were read in): the texts of the columns
+    // before the file name (the date's unused), the dates as wall-clock
+    // milliseconds; m_order maps a row of the list to its record.
+    ListColumn m_texts[FileNameColumn];
+    QList<qint64> m_dateKeys;
+    QList<quint32> m_order;
+    mutable QHash<quint32, QString> m_fileNames; // read when drawn, or all at once
+    bool m_allFileNamesRead = false;
     mutable QCache<QString, QString> m_bodies;
 };
