@@ -5,6 +5,7 @@
 //
 //   bench_archive [SIZE...]   (default 10000 100000)
 #include "BenchArguments.h"
+#include "BenchMemory.h"
 #include "archive/ArchiveListModel.h"
 #include "archive/BodyIndex.h"
 #include "archive/FirebirdClient.h"
@@ -26,18 +27,6 @@
 #include <optional>
 
 namespace {
-
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 Registration::Input inputFor(int i, const QString& file)
 {

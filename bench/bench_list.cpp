@@ -6,6 +6,7 @@
 //
 //   bench_list [SIZE...]   (default 10000 100000)
 #include "BenchArguments.h"
+#include "BenchMemory.h"
 #include "archive/ArchiveListModel.h"
 #include "archive/FirebirdClient.h"
 #include "archive/TDm_Ldb.h"
@@ -24,18 +25,6 @@
 #include <numeric>
 
 namespace {
-
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 const char* const kColumns = "Message_ID, Message_Date, Account_Key, Sender_Name, Sender_Address, Recieve_Name, "
                              "Recieve_Address, Message_Subject";
