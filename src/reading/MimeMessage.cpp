@@ -3,6 +3,7 @@
 #include "base/SafeWrite.h"
 #include "base/TextLines.h"
 #include "reading/Base64.h"
+#include "reading/ByteArrayStream.h"
 #include "reading/Charsets.h"
 #include "reading/EncodedWords.h"
 
@@ -125,7 +126,9 @@ MimeMessage::~MimeMessage() = default;
 
 static GMimeMessage* construct(const QByteArray& bytes)
 {
-    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size()));
+    // The message's parts keep reading from this stream: it shares the
+    // caller's bytes rather than copying them.
+    GMimeStream* stream = byteArrayStream(bytes);
     GMimeParser* parser = g_mime_parser_new_with_stream(stream);
     g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
     GMimeMessage* message = g_mime_parser_construct_message(parser, parserOptions());

@@ -100,6 +100,7 @@ ReadingController::ReadingController(MainFrame& window, std::unique_ptr<Shell> s
         connect(window.headerField(i), &QLineEdit::textChanged, this,
                 [this, i](const QString& text) { editField(i, text); });
     window.textPane()->installEventFilter(this);
+    window.rawTextPane()->installEventFilter(this);
     window.textPane()->viewport()->installEventFilter(this);
 
     connect(window.attachmentList(1), &QListWidget::itemSelectionChanged, this,
@@ -172,6 +173,7 @@ void ReadingController::buildActions()
 
 void ReadingController::clearView()
 {
+    m_rawPending.clear();
     m_web->close();
     removeExecuteFile();
     m_displayed.reset();
@@ -215,7 +217,7 @@ bool ReadingController::DispEmlFile(const QString& path, const QString& storedNa
         return false;
     }
     m_message = shown->sharedParsed();
-    m_window.rawTextPane()->setPlainText(QString::fromUtf8(shown->bytes()));
+    showRawText(shown->bytes());
     for (int i = 0; i < DisplayedMessage::FieldCount; ++i)
         m_window.headerField(i)->setText(shown->field(DisplayedMessage::Field(i)));
 
@@ -320,8 +322,24 @@ void ReadingController::DispMsgDatExecute()
 
 // ---------------------------------------------------------------- text pane
 
+void ReadingController::showRawText(const QByteArray& bytes)
+{
+    // Laying out tens of megabytes of Base64 held the window still for over
+    // a second and took several copies of the file, for a page that is
+    // hidden: a large message's source is put there when the page is shown.
+    m_rawPending.clear();
+    if (bytes.size() <= kRawTextAtOnce)
+        m_window.rawTextPane()->setPlainText(QString::fromUtf8(bytes));
+    else
+        m_rawPending = bytes;
+}
+
 bool ReadingController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_window.rawTextPane() && event->type() == QEvent::Show && !m_rawPending.isEmpty()) {
+        m_window.rawTextPane()->setPlainText(QString::fromUtf8(m_rawPending));
+        m_rawPending.clear();
+    }
     QuilletState& state = m_window.state;
     if (watched == m_window.textPane()) {
         if (event->type() == QEvent::FocusIn)

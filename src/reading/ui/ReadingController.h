@@ -123,6 +123,8 @@ private:
     void clearView();
     void editField(int index, const QString& text);
     void showHtml(const QString& html);
+    // The message's source on the hidden "Data" page.
+    void showRawText(const QByteArray& bytes);
     void zoom(bool increase);
     void showCaret();
     void removeExecuteFile();
@@ -138,4 +140,6 @@ private:
     std::unique_ptr<TFileAssociationDetails> m_icons2;
     double m_zoomFactor = 0.7;
     bool m_zoomFixed = true;
+    static constexpr qsizetype kRawTextAtOnce = 1024 * 1024;
+    QByteArray m_rawPending; // a large source, until its page is shown
 };

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void openingKeepsHostileNamesInsideTheWorkFolder();
     void clearViewClosesWebViewAndEmptiesLists();
     void largeHtmlBodyShows();
+    void largeAttachmentShowsAndSavesWhole();
     void noScriptsAndNoRemoteContent();
     void archiveDisplayWithStandInFetch();
     void caretPositionInStatusBar();
@@ -191,6 +192,41 @@ void TestReadingController::zoomNotANumberStopsTheDisplay()
     QCOMPARE(m_prompt.errors.size(), 1);
     QVERIFY(m_window->headerField(0)->text().isEmpty());
     QVERIFY(!m_window->actions()->DBUpdate->isEnabled());
+}
+
+void TestReadingController::largeAttachmentShowsAndSavesWhole()
+{
+    // 3 MB of every byte value: the source is not laid out until its page is
+    // shown, and the attachment is read from the bytes the message shares.
+    QByteArray content(3 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char((i * 7 + i / 251) & 0xff);
+    QByteArray encoded;
+    const QByteArray base64 = content.toBase64();
+    for (qsizetype i = 0; i < base64.size(); i += 76)
+        encoded += base64.mid(i, 76) + "\r\n";
+    const QByteArray mail = "Message-Id: <large@example.jp>\r\nDate: Fri, 05 Jan 2024 09:03:07 +0900\r\n"
+                            "From: a@example.jp\r\nSubject: large\r\nMIME-Version: 1.0\r\n"
+                            "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+                            "Content-Type: text/plain; charset=UTF-8\r\n\r\n"
+        + QStringLiteral("図面です").toUtf8()
+        + "\r\n--b\r\nContent-Type: application/octet-stream\r\n"
+          "Content-Disposition: attachment; filename=\"drawing.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        + encoded + "--b--\r\n";
+    QVERIFY(m_reading->DispEmlFile(writeMessage(QStringLiteral("large.eml"), mail)));
+    QCOMPARE(m_window->textPane()->toPlainText(), QStringLiteral("図面です"));
+    QCOMPARE(captions(m_window->attachmentList(1)), QStringList{QStringLiteral("drawing.bin")});
+    QVERIFY(m_window->rawTextPane()->toPlainText().isEmpty());
+    m_window->setPageVisible(TFrmQuillet::DataPage, true);
+    m_window->showPage(TFrmQuillet::DataPage);
+    QVERIFY(m_window->rawTextPane()->toPlainText() == QString::fromUtf8(mail).remove(u'\r'));
+
+    const QString target = m_env->root() + QStringLiteral("/drawing.bin");
+    m_prompt.saveAnswers = {target};
+    m_window->attachmentList(1)->setCurrentItem(m_window->attachmentList(1)->item(0));
+    m_window->showPage(TFrmQuillet::Attachment1Page);
+    m_reading->SavetoDisk->trigger();
+    QCOMPARE(TestEnvironment::readFile(target), content);
 }
 
 void TestReadingController::attachmentCommands()

@@ -1,0 +1,181 @@
+// A message with a large attachment in the real window (offscreen): the
+// longest time the event loop stood still while the message was opened
+// and shown, next to GMime's bare parse of the same bytes, and the memory
+// registration held at its peak, in copies of the file.
+//
+//   QT_QPA_PLATFORM=offscreen bench_large_message [MB]   (default 25)
+#include "BenchMemory.h"
+#include "archive/ArchiveTarget.h"
+#include "archive/FirebirdClient.h"
+#include "archive/ui/ArchiveController.h"
+#include "archive/ui/ArchiveListController.h"
+#include "archive/ui/RegistrationController.h"
+#include "frame/ui/MainActions.h"
+#include "reading/ui/ReadingController.h"
+#include "support/GuiTest.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTextStream>
+#include <QTimer>
+
+#include <gmime/gmime.h>
+
+namespace {
+
+QByteArray largeMessage(int megabytes)
+{
+    QByteArray content(megabytes * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    random.fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+    QByteArray encoded = content.toBase64();
+    QByteArray wrapped;
+    wrapped.reserve(encoded.size() + encoded.size() / 76 * 2 + 2);
+    for (qsizetype i = 0; i < encoded.size(); i += 76)
+        wrapped += encoded.mid(i, 76) + "\r\n";
+    return "Message-Id: <large@example.jp>\r\nDate: Fri, 05 Jan 2024 09:03:07 +0900\r\n"
+           "From: =?UTF-8?B?5bGx55Sw?= <s@example.jp>\r\nTo: to@example.jp\r\nSubject: large\r\n"
+           "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+           "Content-Type: text/plain; charset=UTF-8\r\n\r\n"
+        + QStringLiteral("図面を添付します。\r\n").toUtf8()
+        + "\r\n--b\r\nContent-Type: application/octet-stream; name=\"drawing.bin\"\r\n"
+          "Content-Disposition: attachment; filename=\"drawing.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        + wrapped + "--b--\r\n";
+}
+
+qint64 bareParseMs(const QByteArray& bytes)
+{
+    g_mime_init();
+    QElapsedTimer timer;
+    timer.start();
+    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size()));
+    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+    const qint64 ms = timer.elapsed();
+    g_object_unref(message);
+    g_object_unref(parser);
+    g_object_unref(stream);
+    return ms;
+}
+
+// The longest gap between the ticks of a 5 ms timer while work runs in the
+// event loop.
+class StallMeter : public QObject
+{
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_longest = qMax(m_longest, m_clock.restart());
+        });
+    }
+    qint64 measure(const std::function<void()>& work, const std::function<bool()>& done)
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_timer.start();
+        QTimer::singleShot(0, work);
+        QElapsedTimer limit;
+        limit.start();
+        while (!done() && limit.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // A little longer: what the work queued runs too, and the first tick
+        // after it tells how long it held the loop.
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+// Resets the peak resident size the kernel keeps, so that VmHWM tells the
+// peak of what follows.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+long peakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MailWebView::registerScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    installUiFont();
+    QTextStream out(stdout);
+    const int megabytes = argc > 1 ? QByteArray(argv[1]).toInt() : 25;
+
+    TestEnvironment env;
+    RecordingPrompt prompt;
+    const QString db = env.root() + QStringLiteral("/archive.fdb");
+    if (!createArchive(ArchiveTarget{QString(), db}).isEmpty()) {
+        out << "cannot create the archive\n";
+        return 1;
+    }
+    TestEnvironment::writeFile(env.folders().individual + QStringLiteral("/tallowin.ini"),
+                               QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(db).toUtf8());
+    const QByteArray bytes = largeMessage(megabytes);
+    const QString file = env.root() + QStringLiteral("/large.eml");
+    TestEnvironment::writeFile(file, bytes);
+
+    std::unique_ptr<TFrmQuillet> window = makeTestWindow(env, prompt);
+    auto* reading = new ReadingController(*window, std::make_unique<RecordingShell>());
+    auto* archive = new ArchiveController(*window);
+    auto* list = new ArchiveListController(*window, archive->database(), *reading);
+    auto* registration = new RegistrationController(*window, archive->database(), *reading, list);
+    archive->connectAtStartup();
+    window->show();
+
+    StallMeter meter;
+    const long idle = residentKb();
+    QElapsedTimer timer;
+    timer.start();
+    bool shown = false;
+    const qint64 displayStall = meter.measure(
+        [&] {
+            registration->openFile(file);
+            shown = true;
+        },
+        [&] { return shown && window->actions()->DBUpdate->isEnabled(); });
+    const qint64 displayMs = timer.elapsed();
+
+    const long shownKb = residentKb();
+    resetPeak();
+    const qint64 registrationStall = meter.measure([&] { window->actions()->DBUpdate->trigger(); },
+                                                   [&] { return !window->actions()->DBUpdate->isEnabled(); });
+    const long peak = qMax(peakKb(), shownKb);
+
+    const double fileKb = bytes.size() / 1024.0;
+    out << QString::asprintf("%d MB attachment (%.1f MB file): display %lld ms, longest stall %lld ms "
+                             "(GMime bare parse %lld ms), %.1f MB held while shown; registration longest stall %lld ms, "
+                             "%.1f MB held at its peak (%.2f copies of the file)\n",
+                             megabytes, bytes.size() / 1048576.0, static_cast<long long>(displayMs),
+                             static_cast<long long>(displayStall), static_cast<long long>(bareParseMs(bytes)),
+                             (shownKb - idle) / 1024.0, static_cast<long long>(registrationStall),
+                             (peak - idle) / 1024.0, (peak - idle) / fileKb);
+    window->close();
+    return 0;
+}
