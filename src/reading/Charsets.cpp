@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <initializer_list>
 #include <iconv.h>
 
 namespace Charsets {
@@ -65,6 +66,110 @@ QString viaIconv(const QByteArray& bytes, const char* charset, Strictness strict
         return QString();
     out.truncate(used);
     return out;
+}
+
+// EUC-JP-MS read through tables that iconv itself fills once, one entry
+// per character: glibc converts EUC-JP-MS to UTF-16 through UCS-4 in two
+// steps, and that was a third of the time a Japanese message took to read.
+// The encoding has no state, so a character converted alone converts as it
+// does in a text. A text with anything the tables do not hold (a byte that
+// starts no character, a code with no mapping) is left to iconv whole, so
+// the result is always iconv's.
+class EucJpMsTables
+{
+public:
+    static const EucJpMsTables& instance()
+    {
+        static const EucJpMsTables tables;
+        return tables;
+    }
+
+    // The text, or a null string when iconv must decide.
+    QString decode(const QByteArray& bytes) const
+    {
+        QString out(bytes.size(), Qt::Uninitialized);
+        char16_t* o = reinterpret_cast<char16_t*>(out.data());
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+        const qsizetype n = bytes.size();
+        for (qsizetype i = 0; i < n;) {
+            const unsigned c = in[i];
+            char16_t unit = 0;
+            if (c < 0x80) {
+                unit = m_ascii[c];
+                i += 1;
+            } else if (c == 0x8F) {
+                if (i + 2 >= n || !isTrail(in[i + 1]) || !isTrail(in[i + 2]))
+                    return QString();
+                unit = m_jis0212[index(in[i + 1], in[i + 2])];
+                i += 3;
+            } else if (c == 0x8E) {
+                if (i + 1 >= n || in[i + 1] < 0xA1 || in[i + 1] > 0xDF)
+                    return QString();
+                unit = m_katakana[in[i + 1] - 0xA1];
+                i += 2;
+            } else {
+                if (!isTrail(c) || i + 1 >= n || !isTrail(in[i + 1]))
+                    return QString();
+                unit = m_jis0208[index(c, in[i + 1])];
+                i += 2;
+            }
+            if (unit == 0 && c != 0)
+                return QString();
+            *o++ = unit;
+        }
+        out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
+        return out;
+    }
+
+private:
+    static bool isTrail(unsigned c) { return c >= 0xA1 && c <= 0xFE; }
+    static int index(unsigned lead, unsigned trail) { return int(lead - 0xA1) * 94 + int(trail - 0xA1); }
+
+    EucJpMsTables()
+    {
+        iconv_t cd = iconv_open(Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE", "EUC-JP-MS");
+        if (cd == iconv_t(-1))
+            return; // every entry 0: every text goes to iconv, which will say
+        for (unsigned c = 0; c < 0x80; ++c)
+            m_ascii[c] = one(cd, {c});
+        for (unsigned t = 0xA1; t <= 0xDF; ++t)
+            m_katakana[t - 0xA1] = one(cd, {0x8E, t});
+        for (unsigned l = 0xA1; l <= 0xFE; ++l) {
+            for (unsigned t = 0xA1; t <= 0xFE; ++t) {
+                m_jis0208[index(l, t)] = one(cd, {l, t});
+                m_jis0212[index(l, t)] = one(cd, {0x8F, l, t});
+            }
+        }
+        iconv_close(cd);
+    }
+
+    // The one UTF-16 unit iconv gives for one whole character; 0 for none.
+    static char16_t one(iconv_t cd, std::initializer_list<unsigned> codes)
+    {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char bytes[3];
+        size_t inLeft = 0;
+        for (const unsigned code : codes)
+            bytes[inLeft++] = char(code);
+        char16_t unit[2] = {0, 0};
+        char* in = bytes;
+        char* out = reinterpret_cast<char*>(unit);
+        size_t outLeft = sizeof unit;
+        if (iconv(cd, &in, &inLeft, &out, &outLeft) == size_t(-1) || inLeft != 0 || outLeft != sizeof(char16_t))
+            return 0;
+        return unit[0] >= 0xD800 && unit[0] < 0xE000 ? 0 : unit[0];
+    }
+
+    char16_t m_ascii[0x80] = {};
+    char16_t m_katakana[0xDF - 0xA1 + 1] = {};
+    char16_t m_jis0208[94 * 94] = {};
+    char16_t m_jis0212[94 * 94] = {};
+};
+
+QString eucJpMs(const QByteArray& bytes)
+{
+    const QString fast = EucJpMsTables::instance().decode(bytes);
+    return fast.isNull() ? viaIconv(bytes, "EUC-JP-MS", Strictness::Lenient) : fast;
 }
 
 QByteArray normalisedName(const QByteArray& charset)
@@ -172,17 +277,17 @@ QString decode(const QByteArray& bytes, const QByteArray& charset)
     if (name.isEmpty() || name == "us-ascii" || name == "ascii")
         return decodeUndeclared(bytes);
     if (name == "utf-8" || name == "utf8") {
-        if (isValidUtf8(bytes))
-            return QString::fromUtf8(bytes);
-        return decodeUndeclared(bytes);
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = decoder(bytes);
+        return decoder.hasError() ? decodeUndeclared(bytes) : text;
     }
     if (name == "shift_jis" || name == "shift-jis" || name == "sjis" || name == "x-sjis" || name == "cp932"
         || name == "windows-31j" || name == "ms_kanji" || name == "ms932")
         return viaIconv(bytes, "CP932", Strictness::Lenient);
     if (name.startsWith("iso-2022-jp") || name == "csiso2022jp")
-        return viaIconv(iso2022jpToEucJp(bytes), "EUC-JP-MS", Strictness::Lenient);
+        return eucJpMs(iso2022jpToEucJp(bytes));
     if (name == "euc-jp" || name == "eucjp" || name == "x-euc-jp")
-        return viaIconv(bytes, "EUC-JP-MS", Strictness::Lenient);
+        return eucJpMs(bytes);
     if (name == "iso-8859-1" || name == "latin1") {
         // Mail labelled Latin-1 is often Windows-1252.
         const QString text = viaIconv(bytes, "WINDOWS-1252", Strictness::Strict);

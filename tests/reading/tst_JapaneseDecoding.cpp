@@ -4,7 +4,23 @@
 
 #include <QtTest>
 
+#include <iconv.h>
+
 namespace {
+
+// iconv's own reading of a whole text; null when it refuses any of it.
+QString iconvStrict(const QByteArray& bytes, const char* charset)
+{
+    iconv_t cd = iconv_open("UTF-8", charset);
+    QByteArray out(bytes.size() * 4 + 16, Qt::Uninitialized);
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* o = out.data();
+    size_t outLeft = size_t(out.size());
+    const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    return r == size_t(-1) ? QString() : QString::fromUtf8(out.constData(), o - out.constData());
+}
 
 QByteArray cp932(const char* hex)
 {
@@ -26,6 +42,7 @@ private Q_SLOTS:
     void encodedWords();
     void base64PaddingInsideTheData_data();
     void base64PaddingInsideTheData();
+    void everyEucJpCodeDecodesAsIconvDoes();
 };
 
 void TestJapaneseDecoding::charsets_data()
@@ -123,6 +140,40 @@ void TestJapaneseDecoding::base64PaddingInsideTheData()
     QFETCH(QByteArray, encoded);
     QFETCH(QByteArray, decoded);
     QCOMPARE(decodeBase64Lenient(encoded), decoded);
+}
+
+void TestJapaneseDecoding::everyEucJpCodeDecodesAsIconvDoes()
+{
+    // Every code iconv maps, in EUC-JP and as ISO-2022-JP: the decoding
+    // reads them through tables of its own and must give iconv's text.
+    QByteArray euc;
+    QByteArray euc0208; // what ISO-2022-JP's "ESC $ B" carries
+    QByteArray jis;
+    for (unsigned lead = 0xA1; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+            const QByteArray code = QByteArray().append(char(lead)).append(char(trail));
+            if (iconvStrict(code, "EUC-JP-MS").isNull())
+                continue;
+            euc += code;
+            euc0208 += code;
+            jis += QByteArray("\x1b$B") + char(lead & 0x7F) + char(trail & 0x7F) + "\x1b(B";
+            const QByteArray supplementary = '\x8f' + code;
+            if (!iconvStrict(supplementary, "EUC-JP-MS").isNull())
+                euc += supplementary;
+        }
+        euc += "a\\~\r\n";
+        euc0208 += "a\\~\r\n";
+        jis += "a\\~\r\n";
+    }
+    for (unsigned kana = 0xA1; kana <= 0xDF; ++kana)
+        euc += QByteArray("\x8e") + char(kana);
+    const QString expected = iconvStrict(euc, "EUC-JP-MS");
+    QVERIFY(expected.size() > 10000);
+    QCOMPARE(Charsets::decode(euc, "euc-jp"), expected);
+    QCOMPARE(Charsets::decode(jis, "iso-2022-jp"), iconvStrict(euc0208, "EUC-JP-MS"));
+
+    // A character cut short leaves the text to iconv, which marks it.
+    QCOMPARE(Charsets::decode(QByteArray("\xc6\xfc\xa1" "A\xcb\xdc"), "euc-jp"), QStringLiteral("日\uFFFDA本"));
 }
 
 QTEST_GUILESS_MAIN(TestJapaneseDecoding)
