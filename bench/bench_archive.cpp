@@ -1,9 +1,12 @@
-// The archive at scale: for generated archives of the given sizes, the
-// batch registration rate next to the bare insert rate of the same rows
-// through the database driver, then the time to open the list, to sort it
-// by subject, and the resident memory.
+// Registration at scale: for generated archives of the given sizes, the
+// rate of registration one transaction a message and in batches of 100,
+// next to the bare insert rate of the same rows through the database
+// driver (into an archive with the body index, whose trigger numbers each
+// row, and into one without), then the time to open the list, to sort it
+// by subject, and the resident memory (bench_list measures the list at
+// 100,000 without registering every row).
 //
-//   bench_archive [SIZE...]   (default 10000 100000)
+//   bench_archive [SIZE...]   (default 10000)
 #include "BenchArguments.h"
 #include "BenchMemory.h"
 #include "archive/ArchiveListModel.h"
@@ -128,7 +131,7 @@ double bareInsertRate(ChildProcessRunner& runner, const QString& path, int size,
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QList<int> sizes = archiveSizes(argc, argv);
+    const QList<int> sizes = archiveSizes(argc, argv, {10000});
     QTextStream out(stdout);
     QTemporaryDir dir;
     const QString mail = dir.filePath(QStringLiteral("message.eml"));

@@ -194,7 +194,7 @@ const std::map<QString, CommandEntry>& commands()
         {QStringLiteral("tnef"), {QStringLiteral("tnef FILE OUTDIR"), unpackTnef}},
         {QStringLiteral("decrypt"), {QStringLiteral("decrypt FILE OUTDIR [--gpg PATH]"), decryptMessage}},
         {QStringLiteral("archive"),
-         {QStringLiteral("archive create|check|register|list|fetch|search|export|delete|backup|verify|import|init-default ... "
+         {QStringLiteral("archive create|check|register|list|fetch|search|export|delete|backup|verify|reindex|import|init-default ... "
                          "(tallowin-cli "
                          "archive for details)"),
           runArchiveCommand}},
