@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <limits>
 
 namespace BodyIndex {
 
@@ -40,7 +41,7 @@ QString failed(const QSqlQuery& query)
 class SegmentBuilder
 {
 public:
-    void add(quint64 document, const QList<Gram>& grams)
+    void add(qint64 document, const QList<Gram>& grams)
     {
         const auto index = quint32(m_documents.size());
         m_documents.append(document);
@@ -49,7 +50,7 @@ public:
     }
     bool isEmpty() const { return m_documents.isEmpty(); }
     qsizetype size() const { return m_documents.size(); }
-    const QList<quint64>& documents() const { return m_documents; }
+    const QList<qint64>& documents() const { return m_documents; }
 
     // One row per bucket that holds a gram.
     bool write(const QSqlDatabase& db, int segment, QString* error)
@@ -69,7 +70,7 @@ public:
             while (i < m_entries.size() && bucketOf(m_entries.at(i).gram) == bucket) {
                 BodyGrams::Posting posting{m_entries.at(i).gram, {}};
                 for (; i < m_entries.size() && m_entries.at(i).gram == posting.gram; ++i)
-                    posting.documents.append(m_documents.at(m_entries.at(i).document));
+                    posting.documents.append(quint64(m_documents.at(m_entries.at(i).document)));
                 postings.append(std::move(posting));
             }
             insert.addBindValue(bucket);
@@ -89,7 +90,7 @@ private:
         Gram gram;
         quint32 document; // index into m_documents
     };
-    QList<quint64> m_documents; // ascending
+    QList<qint64> m_documents; // ascending
     QList<Entry> m_entries;
 };
 
@@ -103,7 +104,7 @@ std::optional<int> nextSegmentNumber(const QSqlDatabase& db, QString* error)
     return query.value(0).toInt();
 }
 
-QStringList numberLists(const QList<quint64>& documents)
+QStringList numberLists(const QList<qint64>& documents)
 {
     QStringList lists;
     for (qsizetype start = 0; start < documents.size(); start += kNumbersPerList) {
@@ -121,11 +122,11 @@ QStringList numberLists(const QList<quint64>& documents)
 // list costs the database about twice as much per number as LIKE costs per
 // extra body a range with gaps lets in. Writes take exactly the documents
 // (maxGap 1).
-QStringList documentTests(const QList<quint64>& documents, quint64 maxGap)
+QStringList documentTests(const QList<qint64>& documents, qint64 maxGap)
 {
     QStringList parts;
     QStringList ranges;
-    QList<quint64> singles;
+    QList<qint64> singles;
     const auto flush = [&] {
         QStringList tests = ranges;
         if (!singles.isEmpty())
@@ -152,17 +153,23 @@ QStringList documentTests(const QList<quint64>& documents, quint64 maxGap)
 }
 
 
-// Writes the builder's segment and marks its documents as merged.
-bool writeSegment(const QSqlDatabase& db, SegmentBuilder& builder, QString* error)
+// Writes the builder's segment. Documents that waited for one (numbered
+// below zero) then take their number's positive twin, which the segment
+// lists.
+bool writeSegment(const QSqlDatabase& db, SegmentBuilder& builder, bool documentsWaited, QString* error)
 {
     const std::optional<int> segment = nextSegmentNumber(db, error);
     if (!segment || !builder.write(db, *segment, error))
         return false;
+    if (!documentsWaited)
+        return true;
+    QList<qint64> waiting;
+    waiting.reserve(builder.documents().size());
+    for (auto it = builder.documents().crbegin(); it != builder.documents().crend(); ++it)
+        waiting.append(-*it);
     QSqlQuery update(db);
-    for (const QString& test : documentTests(builder.documents(), 1)) {
-        if (!update.exec(QStringLiteral("update Body_Doc set Doc_Segment = %1 where %2")
-                             .arg(*segment)
-                             .arg(test))) {
+    for (const QString& test : documentTests(waiting, 1)) {
+        if (!update.exec(QStringLiteral("update Body_Doc set Doc_No = -Doc_No where %1").arg(test))) {
             *error = failed(update);
             return false;
         }
@@ -182,16 +189,16 @@ bool runAll(const QSqlDatabase& db, const QStringList& statements, QString* erro
     return true;
 }
 
-QList<quint64> intersection(const QList<quint64>& a, const QList<quint64>& b)
+QList<qint64> intersection(const QList<qint64>& a, const QList<qint64>& b)
 {
-    QList<quint64> out;
+    QList<qint64> out;
     std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
     return out;
 }
 
-QList<quint64> unionOf(const QList<quint64>& a, const QList<quint64>& b)
+QList<qint64> unionOf(const QList<qint64>& a, const QList<qint64>& b)
 {
-    QList<quint64> out;
+    QList<qint64> out;
     std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
     return out;
 }
@@ -200,8 +207,8 @@ QList<quint64> unionOf(const QList<quint64>& a, const QList<quint64>& b)
 // the documents it knows nothing of (always candidates).
 struct Lookup
 {
-    QHash<Gram, QList<quint64>> holding;
-    QList<quint64> unknown;
+    QHash<Gram, QList<qint64>> holding;
+    QList<qint64> unknown;
 };
 
 bool readSegments(const QSqlDatabase& db, const QList<Gram>& grams, Lookup& lookup)
@@ -222,7 +229,11 @@ bool readSegments(const QSqlDatabase& db, const QList<Gram>& grams, Lookup& look
                 const std::optional<QList<quint64>> documents = BodyGrams::findInBucket(bucket, gram);
                 if (!documents)
                     return false;
-                lookup.holding[gram] += *documents;
+                for (const quint64 document : *documents) {
+                    if (document > quint64(std::numeric_limits<qint64>::max()))
+                        return false;
+                    lookup.holding[gram].append(qint64(document));
+                }
             }
         }
     }
@@ -235,17 +246,18 @@ bool readUnmerged(const QSqlDatabase& db, Lookup& lookup)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select Doc_No from Body_Doc where Doc_Segment is null")))
+    if (!query.exec(QStringLiteral("select Doc_No from Body_Doc where Doc_No < 0")))
         return false;
     while (query.next())
-        lookup.unknown.append(query.value(0).toULongLong());
+        lookup.unknown.append(query.value(0).toLongLong());
     return true;
 }
 
 // Reads the bodies of the selected documents (Doc_No first, MailBody
-// second, in ascending Doc_No) into segments of kSegmentDocuments.
-bool mergeBodies(const QSqlDatabase& db, const QString& select, qint64* documents, qint64* segments, QString* error,
-                 const std::function<void(qint64)>& progress = {})
+// second, ascending by the number's size) into segments of
+// kSegmentDocuments; documentsWaited: they are numbered below zero.
+bool mergeBodies(const QSqlDatabase& db, const QString& select, bool documentsWaited, qint64* documents,
+                 qint64* segments, QString* error, const std::function<void(qint64)>& progress = {})
 {
     QSqlQuery bodies(db);
     bodies.setForwardOnly(true);
@@ -255,10 +267,11 @@ bool mergeBodies(const QSqlDatabase& db, const QString& select, qint64* document
     }
     SegmentBuilder builder;
     while (bodies.next()) {
-        builder.add(bodies.value(0).toULongLong(), BodyGrams::ofText(bodies.value(1).toString()));
+        const qint64 number = bodies.value(0).toLongLong();
+        builder.add(documentsWaited ? -number : number, BodyGrams::ofText(bodies.value(1).toString()));
         ++*documents;
         if (builder.size() == kSegmentDocuments) {
-            if (!writeSegment(db, builder, error))
+            if (!writeSegment(db, builder, documentsWaited, error))
                 return false;
             builder = SegmentBuilder();
             ++*segments;
@@ -272,7 +285,7 @@ bool mergeBodies(const QSqlDatabase& db, const QString& select, qint64* document
     }
     bodies.finish();
     if (!builder.isEmpty()) {
-        if (!writeSegment(db, builder, error))
+        if (!writeSegment(db, builder, documentsWaited, error))
             return false;
         ++*segments;
     }
@@ -289,11 +302,11 @@ qint64 documentCount(const QSqlDatabase& db)
     return query.exec(QStringLiteral("select count(*) from Body_Doc")) && query.next() ? query.value(0).toLongLong() : 0;
 }
 
-QList<quint64> holdingAll(Lookup& lookup, const QList<Gram>& grams)
+QList<qint64> holdingAll(Lookup& lookup, const QList<Gram>& grams)
 {
-    QList<quint64> documents;
+    QList<qint64> documents;
     for (qsizetype i = 0; i < grams.size(); ++i) {
-        QList<quint64>& held = lookup.holding[grams.at(i)];
+        QList<qint64>& held = lookup.holding[grams.at(i)];
         std::sort(held.begin(), held.end());
         documents = i == 0 ? held : intersection(documents, held);
     }
@@ -307,17 +320,16 @@ QStringList schemaStatements()
     const QString forgetOld = QStringLiteral(
         "delete from Body_Doc where Doc_Message_ID = OLD.Message_ID and Doc_Message_Date = OLD.Message_Date;");
     const QString numberNew = QStringLiteral(
-        "update or insert into Body_Doc (Doc_No, Doc_Message_ID, Doc_Message_Date, Doc_Segment) "
-        "values (next value for Body_Doc_Seq, NEW.Message_ID, NEW.Message_Date, null) "
+        "update or insert into Body_Doc (Doc_No, Doc_Message_ID, Doc_Message_Date) "
+        "values (-(next value for Body_Doc_Seq), NEW.Message_ID, NEW.Message_Date) "
         "matching (Doc_Message_ID, Doc_Message_Date);");
     return {
         QStringLiteral("create sequence Body_Doc_Seq"),
         QStringLiteral("create sequence Body_Segment_Seq"),
         QStringLiteral("create table Body_Doc (Doc_No BIGINT NOT NULL, Doc_Message_ID VARCHAR(256) NOT NULL, "
-                       "Doc_Message_Date TIMESTAMP NOT NULL, Doc_Segment INTEGER, "
+                       "Doc_Message_Date TIMESTAMP NOT NULL, "
                        "constraint PK_Body_Doc primary key (Doc_No), "
                        "constraint UQ_Body_Doc_Message unique (Doc_Message_ID, Doc_Message_Date))"),
-        QStringLiteral("create index IX_Body_Doc_Segment on Body_Doc (Doc_Segment)"),
         QStringLiteral("create table Body_Segment (Seg_Bucket INTEGER NOT NULL, Seg_No INTEGER NOT NULL, "
                        "Seg_Postings BLOB SUB_TYPE BINARY, constraint PK_Body_Segment primary key (Seg_Bucket, Seg_No))"),
         QStringLiteral("create trigger Body_Doc_Insert for Message_IdxTbl after insert as begin %1 end").arg(numberNew),
@@ -348,7 +360,7 @@ bool mergePending(const QSqlDatabase& db, int minimum, QString* error)
     QSqlDatabase connection = db;
     {
         QSqlQuery count(db);
-        if (!count.exec(QStringLiteral("select count(*) from Body_Doc where Doc_Segment is null")) || !count.next()) {
+        if (!count.exec(QStringLiteral("select count(*) from Body_Doc where Doc_No < 0")) || !count.next()) {
             if (error)
                 *error = failed(count);
             return false;
@@ -365,7 +377,7 @@ bool mergePending(const QSqlDatabase& db, int minimum, QString* error)
     QString why;
     qint64 documents = 0;
     qint64 segments = 0;
-    const bool ok = mergeBodies(db, kBodiesOfDocuments + QStringLiteral("where Doc_Segment is null order by Doc_No"),
+    const bool ok = mergeBodies(db, kBodiesOfDocuments + QStringLiteral("where Doc_No < 0 order by Doc_No desc"), true,
                                 &documents, &segments, &why)
         && connection.commit();
     if (!ok) {
@@ -407,7 +419,7 @@ RebuildResult rebuild(const QSqlDatabase& db, const std::function<void(qint64, q
         total = count.value(0).toLongLong();
     }
     QString why;
-    if (!mergeBodies(db, kBodiesOfDocuments + QStringLiteral("order by Doc_No"), &result.documents, &result.segments,
+    if (!mergeBodies(db, kBodiesOfDocuments + QStringLiteral("order by Doc_No"), false, &result.documents, &result.segments,
                      &why, [&](qint64 done) {
                          if (progress)
                              progress(done, total);
@@ -421,7 +433,7 @@ RebuildResult rebuild(const QSqlDatabase& db, const std::function<void(qint64, q
     return result;
 }
 
-std::optional<QList<quint64>> candidates(const QSqlDatabase& db, const ArchiveFilter& filter)
+std::optional<QList<qint64>> candidates(const QSqlDatabase& db, const ArchiveFilter& filter)
 {
     if (!filter.hasBodyLines())
         return std::nullopt;
@@ -444,9 +456,9 @@ std::optional<QList<quint64>> candidates(const QSqlDatabase& db, const ArchiveFi
     Lookup lookup;
     if (!readSegments(db, all, lookup) || !readUnmerged(db, lookup))
         return std::nullopt;
-    QList<quint64> documents;
+    QList<qint64> documents;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QList<quint64> line = holdingAll(lookup, lines.at(i));
+        const QList<qint64> line = holdingAll(lookup, lines.at(i));
         documents = i == 0 ? line : filter.allBodyLines ? intersection(documents, line) : unionOf(documents, line);
     }
     std::sort(lookup.unknown.begin(), lookup.unknown.end());
@@ -456,7 +468,7 @@ std::optional<QList<quint64>> candidates(const QSqlDatabase& db, const ArchiveFi
     return documents;
 }
 
-void restrictTo(SqlCondition& where, const QList<quint64>& documents)
+void restrictTo(SqlCondition& where, const QList<qint64>& documents)
 {
     // Body_Doc leads: with an outer join the database cannot start from the
     // index table and test every body before it meets the few candidates.

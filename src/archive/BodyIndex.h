@@ -17,16 +17,18 @@ struct SqlCondition;
 //
 // Body_Doc numbers every index row. Triggers on Message_IdxTbl keep it in
 // step in the writer's own transaction, whichever program writes: a row
-// inserted or changed gets a new number and no segment, and such rows are
+// inserted or changed gets a new number below zero, and such rows are
 // always candidates, so the index is never behind the archive. Once enough
-// have gathered, their bodies are read into a segment: for each of 1,024
+// have gathered, their bodies are read into a segment and their numbers
+// turn positive: for each of 1,024
 // buckets, one row listing, per gram, the documents that hold it. A
 // deleted row's numbers stay in old segments without harm: candidates are
 // joined back to Body_Doc.
 //
 // The grams are read after the registration's commit rather than in it:
 // each page a transaction touches is one more synchronous write at its
-// commit, and the trigger's row already costs a registration a quarter.
+// commit. For the same reason the sign of the number, not a column with an
+// index of its own, tells which rows wait for a segment.
 namespace BodyIndex {
 
 // Documents per segment: the documents a search must read for want of a
@@ -58,9 +60,9 @@ RebuildResult rebuild(const QSqlDatabase& db, const std::function<void(qint64, q
 // The documents that may match the filter's keyword lines, ascending; nullopt
 // when the index cannot narrow the search (no keyword of two characters,
 // or the index is unreadable). The archive must carry the index.
-std::optional<QList<quint64>> candidates(const QSqlDatabase& db, const ArchiveFilter& filter);
+std::optional<QList<qint64>> candidates(const QSqlDatabase& db, const ArchiveFilter& filter);
 
 // Narrows a condition to the given documents.
-void restrictTo(SqlCondition& where, const QList<quint64>& documents);
+void restrictTo(SqlCondition& where, const QList<qint64>& documents);
 
 } // namespace BodyIndex

@@ -220,7 +220,7 @@ bool TDm_Ldb::openList(QString* error)
         where = ArchiveSearch::condition(*m_listFilter);
         // The body index names the few messages a keyword can be in; LIKE
         // still decides among them, so the rows are the same either way.
-        const std::optional<QList<quint64>> documents
+        const std::optional<QList<qint64>> documents
             = hasBodyIndex() ? BodyIndex::candidates(database(), *m_listFilter) : std::nullopt;
         if (documents)
             BodyIndex::restrictTo(*where, *documents);

@@ -238,7 +238,7 @@ void TestBodyIndex::searchListsWhatTheScanLists()
     QCOMPARE(listed(filter), expected);
     // After a rebuild every row is in a segment, none pending or unknown.
     QVERIFY(BodyIndex::rebuild(m_fx.dm->database()).ok);
-    QCOMPARE(docRows(QStringLiteral("Doc_Segment is null")), 0);
+    QCOMPARE(docRows(QStringLiteral("Doc_No < 0")), 0);
     QCOMPARE(listed(filter), expected);
 }
 
@@ -256,7 +256,7 @@ void TestBodyIndex::registrationNumbersItsRowsAndMerges()
     // A registered row is numbered in its transaction; until its body is
     // read into a segment it is a candidate of every search.
     QVERIFY(registerBody(QStringLiteral("kept"), 2, QStringLiteral("お見積り")));
-    QCOMPARE(docRows(QStringLiteral("Doc_Segment is null")), 1);
+    QCOMPARE(docRows(QStringLiteral("Doc_No < 0")), 1);
     ArchiveFilter filter;
     filter.bodyLines = QStringList{QStringLiteral("依頼")};
     QCOMPARE(BodyIndex::candidates(m_fx.dm->database(), filter)->size(), 1);
@@ -266,7 +266,7 @@ void TestBodyIndex::registrationNumbersItsRowsAndMerges()
     // Registering again numbers the row anew, to be read again.
     QVERIFY(registerBody(QStringLiteral("kept"), 2, QStringLiteral("ご依頼")));
     QCOMPARE(docRows(QStringLiteral("1 = 1")), 1);
-    QCOMPARE(docRows(QStringLiteral("Doc_Segment is null")), 1);
+    QCOMPARE(docRows(QStringLiteral("Doc_No < 0")), 1);
     QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 1));
     QCOMPARE(BodyIndex::candidates(m_fx.dm->database(), filter)->size(), 1);
 
@@ -277,10 +277,10 @@ void TestBodyIndex::registrationNumbersItsRowsAndMerges()
     for (int i = 0; i < BodyIndex::kSegmentDocuments; ++i)
         insertDirectly(QStringLiteral("filler%1").arg(i), 10 + i, QString());
     QVERIFY(db.commit());
-    QCOMPARE(docRows(QStringLiteral("Doc_Segment is null")), BodyIndex::kSegmentDocuments);
-    for (int i = 0; i < TDm_Ldb::kMergeCheckInterval && docRows(QStringLiteral("Doc_Segment is null")) > 0; ++i)
+    QCOMPARE(docRows(QStringLiteral("Doc_No < 0")), BodyIndex::kSegmentDocuments);
+    for (int i = 0; i < TDm_Ldb::kMergeCheckInterval && docRows(QStringLiteral("Doc_No < 0")) > 0; ++i)
         QVERIFY(registerBody(QStringLiteral("last%1").arg(i), 5, QStringLiteral("最後のご依頼")));
-    QCOMPARE(docRows(QStringLiteral("Doc_Segment is null")), 0);
+    QCOMPARE(docRows(QStringLiteral("Doc_No < 0")), 0);
     QVERIFY(BodyIndex::candidates(m_fx.dm->database(), filter)->size() >= 2);
 }
 
@@ -289,11 +289,11 @@ void TestBodyIndex::deletionAndOtherWritersKeepNumbersInStep()
     QVERIFY(registerBody(QStringLiteral("a"), 1, QStringLiteral("見積")));
     insertDirectly(QStringLiteral("b"), 2, QStringLiteral("見積"));
     QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 1));
-    QCOMPARE(docRows(QStringLiteral("Doc_Segment is null")), 0);
+    QCOMPARE(docRows(QStringLiteral("Doc_No < 0")), 0);
     QSqlQuery q(m_fx.dm->database());
     QVERIFY(q.exec(QStringLiteral("update Message_IdxTbl set Message_Subject = 'x' where Message_ID = 'a'")));
     // Another writer's change may have touched the body: the row is read again.
-    QCOMPARE(docRows(QStringLiteral("Doc_Segment is null")), 1);
+    QCOMPARE(docRows(QStringLiteral("Doc_No < 0")), 1);
     QVERIFY(ArchiveDeletion::DeleteMsgDat(*m_fx.dm, QStringLiteral("a"), dateOf(1)).ok);
     QCOMPARE(docRows(QStringLiteral("1 = 1")), 1);
     QVERIFY(q.exec(QStringLiteral("delete from Message_IdxTbl")));
