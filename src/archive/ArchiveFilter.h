@@ -34,11 +34,10 @@ struct SqlCondition
 {
     QString sql;
     QVariantList values;
-    // The FROM clause; Message_IdxTbl alone when empty.
-    QString from;
-    // When set, the rows are those of one select per part (each part ANDed
-    // to sql), taken together; no rows when it is empty.
-    std::optional<QStringList> parts;
+    // When set, the rows are those of one select per FROM clause given
+    // here, each with this condition, taken together (none when it is
+    // empty); otherwise of Message_IdxTbl alone.
+    std::optional<QStringList> sources;
 };
 
 namespace ArchiveSearch {

@@ -68,15 +68,14 @@ bool ArchiveListModel::load(const QSqlDatabase& db, const SqlCondition* where, Q
     // The search narrows the rows in the database, so that the bodies it
     // looks into are never brought into the list.
     const QString columns = columnNames().mid(0, FileNameColumn).join(QStringLiteral(", "));
-    const QString from = where && !where->from.isEmpty() ? where->from : QStringLiteral("Message_IdxTbl");
     QStringList selects;
     if (!where)
-        selects << QStringLiteral("select %1 from %2").arg(columns, from);
-    else if (!where->parts)
-        selects << QStringLiteral("select %1 from %2 where %3").arg(columns, from, where->sql);
+        selects << QStringLiteral("select %1 from Message_IdxTbl").arg(columns);
+    else if (!where->sources)
+        selects << QStringLiteral("select %1 from Message_IdxTbl where %2").arg(columns, where->sql);
     else {
-        for (const QString& part : *where->parts)
-            selects << QStringLiteral("select %1 from %2 where (%3) and (%4)").arg(columns, from, part, where->sql);
+        for (const QString& source : *where->sources)
+            selects << QStringLiteral("select %1 from %2 where %3").arg(columns, source, where->sql);
     }
     bool ok = true;
     for (const QString& sql : selects) {

@@ -21,9 +21,12 @@ using BodyGrams::Gram;
 constexpr int kBucketBits = 10;
 // Numbers per IN list: well below the 1,500 the database accepts.
 constexpr int kNumbersPerList = 1000;
+// Characters of one list handed to Body_Numbers: a string literal of the
+// UTF8 connection holds at most 16,383.
+constexpr qsizetype kNumberListChars = 16000;
 // Up to this many candidates are always fetched by number; beyond it, only
-// when they are under a quarter of the archive: reading every body in one
-// pass costs about as much as fetching that many by number.
+// when they are under half the archive: a candidate costs the database
+// about as much as LIKE reading its body, and a scan reads every body once.
 constexpr qsizetype kFewCandidates = 2000;
 
 int bucketOf(Gram gram)
@@ -117,12 +120,9 @@ QStringList numberLists(const QList<qint64>& documents)
     return lists;
 }
 
-// Tests of Doc_No that together take in the documents, each small enough
-// for one statement. Numbers at most maxGap apart become ranges: an IN
-// list costs the database about twice as much per number as LIKE costs per
-// extra body a range with gaps lets in. Writes take exactly the documents
-// (maxGap 1).
-QStringList documentTests(const QList<qint64>& documents, qint64 maxGap)
+// Tests of Doc_No that together take in exactly the documents (ascending),
+// each small enough for one statement; runs of numbers become ranges.
+QStringList documentTests(const QList<qint64>& documents)
 {
     QStringList parts;
     QStringList ranges;
@@ -138,7 +138,7 @@ QStringList documentTests(const QList<qint64>& documents, qint64 maxGap)
     };
     for (qsizetype i = 0; i < documents.size();) {
         qsizetype last = i;
-        while (last + 1 < documents.size() && documents.at(last + 1) <= documents.at(last) + maxGap)
+        while (last + 1 < documents.size() && documents.at(last + 1) == documents.at(last) + 1)
             ++last;
         if (last > i)
             ranges << QStringLiteral("Doc_No between %1 and %2").arg(documents.at(i)).arg(documents.at(last));
@@ -168,7 +168,7 @@ bool writeSegment(const QSqlDatabase& db, SegmentBuilder& builder, bool document
     for (auto it = builder.documents().crbegin(); it != builder.documents().crend(); ++it)
         waiting.append(-*it);
     QSqlQuery update(db);
-    for (const QString& test : documentTests(waiting, 1)) {
+    for (const QString& test : documentTests(waiting)) {
         if (!update.exec(QStringLiteral("update Body_Doc set Doc_No = -Doc_No where %1").arg(test))) {
             *error = failed(update);
             return false;
@@ -332,6 +332,14 @@ QStringList schemaStatements()
                        "constraint UQ_Body_Doc_Message unique (Doc_Message_ID, Doc_Message_Date))"),
         QStringLiteral("create table Body_Segment (Seg_Bucket INTEGER NOT NULL, Seg_No INTEGER NOT NULL, "
                        "Seg_Postings BLOB SUB_TYPE BINARY, constraint PK_Body_Segment primary key (Seg_Bucket, Seg_No))"),
+        // The numbers of a comma-separated list, one row each.
+        QStringLiteral("create procedure Body_Numbers (List VARCHAR(32000) CHARACTER SET NONE) returns (Cand_No BIGINT) "
+                       "as declare Num_From INTEGER = 1; declare Num_Comma INTEGER; declare Num_Size INTEGER; begin "
+                       "Num_Size = char_length(List); "
+                       "while (Num_From <= Num_Size) do begin "
+                       "Num_Comma = position(',', List, Num_From); if (Num_Comma = 0) then Num_Comma = Num_Size + 1; "
+                       "Cand_No = cast(substring(List from Num_From for Num_Comma - Num_From) as BIGINT); "
+                       "Num_From = Num_Comma + 1; suspend; end end"),
         QStringLiteral("create trigger Body_Doc_Insert for Message_IdxTbl after insert as begin %1 end").arg(numberNew),
         QStringLiteral("create trigger Body_Doc_Update for Message_IdxTbl after update as begin %1 %2 end")
             .arg(forgetOld, numberNew),
@@ -342,7 +350,8 @@ QStringList schemaStatements()
 QStringList dropStatements()
 {
     return {QStringLiteral("drop trigger Body_Doc_Insert"), QStringLiteral("drop trigger Body_Doc_Update"),
-            QStringLiteral("drop trigger Body_Doc_Delete"),  QStringLiteral("drop table Body_Segment"),
+            QStringLiteral("drop trigger Body_Doc_Delete"),  QStringLiteral("drop procedure Body_Numbers"),
+            QStringLiteral("drop table Body_Segment"),
             QStringLiteral("drop table Body_Doc"),           QStringLiteral("drop sequence Body_Doc_Seq"),
             QStringLiteral("drop sequence Body_Segment_Seq")};
 }
@@ -350,9 +359,10 @@ QStringList dropStatements()
 bool isPresent(const QSqlDatabase& db)
 {
     QSqlQuery query(db);
-    return query.exec(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name in "
-                                     "('BODY_DOC', 'BODY_SEGMENT')"))
-        && query.next() && query.value(0).toInt() == 2;
+    return query.exec(QStringLiteral("select (select count(*) from rdb$relations where rdb$relation_name in "
+                                     "('BODY_DOC', 'BODY_SEGMENT')) + (select count(*) from rdb$procedures "
+                                     "where rdb$procedure_name = 'BODY_NUMBERS') from rdb$database"))
+        && query.next() && query.value(0).toInt() == 3;
 }
 
 bool mergePending(const QSqlDatabase& db, int minimum, QString* error)
@@ -463,18 +473,27 @@ std::optional<QList<qint64>> candidates(const QSqlDatabase& db, const ArchiveFil
     }
     std::sort(lookup.unknown.begin(), lookup.unknown.end());
     documents = unionOf(documents, lookup.unknown);
-    if (documents.size() > kFewCandidates && documents.size() * 4 > documentCount(db))
+    if (documents.size() > kFewCandidates && documents.size() * 2 > documentCount(db))
         return std::nullopt;
     return documents;
 }
 
 void restrictTo(SqlCondition& where, const QList<qint64>& documents)
 {
-    // Body_Doc leads: with an outer join the database cannot start from the
-    // index table and test every body before it meets the few candidates.
-    where.from = QStringLiteral("Body_Doc left join Message_IdxTbl "
-                                "on Message_ID = Doc_Message_ID and Message_Date = Doc_Message_Date");
-    where.parts = documentTests(documents, 2);
+    // Body_Numbers lists the candidates and leads the join: an IN list costs
+    // the database ten times as much a number, and with Message_IdxTbl
+    // outer-joined the database cannot start from it and test every body.
+    QStringList sources;
+    for (qsizetype start = 0; start < documents.size();) {
+        QString list;
+        for (; start < documents.size() && list.size() < kNumberListChars; ++start)
+            list += QString::number(documents.at(start)) + u',';
+        list.chop(1);
+        sources << QStringLiteral("Body_Numbers('%1') join Body_Doc on Doc_No = Cand_No left join Message_IdxTbl "
+                                  "on Message_ID = Doc_Message_ID and Message_Date = Doc_Message_Date")
+                       .arg(list);
+    }
+    where.sources = sources;
 }
 
 } // namespace BodyIndex

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void registrationNumbersItsRowsAndMerges();
     void deletionAndOtherWritersKeepNumbersInStep();
     void damagedSegmentFallsBackToReading();
+    void candidatesInSeveralListsListEachRowOnce();
     void reindexAddsTheIndexToAnOlderArchive();
 
 private:
@@ -311,6 +312,36 @@ void TestBodyIndex::damagedSegmentFallsBackToReading()
     QVERIFY(!BodyIndex::candidates(m_fx.dm->database(), filter));
     QCOMPARE(listed(filter), scanned(filter));
     QVERIFY(!scanned(filter).isEmpty());
+}
+
+void TestBodyIndex::candidatesInSeveralListsListEachRowOnce()
+{
+    fillManyStates();
+    ArchiveFilter filter;
+    filter.bodyLines = QStringList{QStringLiteral("見積")};
+    std::optional<QList<qint64>> documents = BodyIndex::candidates(m_fx.dm->database(), filter);
+    QVERIFY(documents && !documents->isEmpty());
+    // Numbers no row has, between and after the real ones, so that the
+    // candidates take several lists.
+    QList<qint64> many = *documents;
+    for (qint64 n = 1000000; n < 1012000; ++n)
+        many.append(n);
+    std::sort(many.begin(), many.end());
+    SqlCondition where = ArchiveSearch::condition(filter);
+    BodyIndex::restrictTo(where, many);
+    QVERIFY(where.sources && where.sources->size() >= 3);
+    ArchiveListModel list;
+    QString error;
+    QVERIFY2(list.load(m_fx.dm->database(), &where, &error), qPrintable(error));
+    QStringList ids;
+    for (int r = 0; r < list.rowCount(); ++r)
+        ids << list.messageId(r);
+    ids.sort();
+    QCOMPARE(ids, scanned(filter));
+    // No candidates: no rows.
+    BodyIndex::restrictTo(where, {});
+    QVERIFY(list.load(m_fx.dm->database(), &where));
+    QCOMPARE(list.rowCount(), 0);
 }
 
 void TestBodyIndex::reindexAddsTheIndexToAnOlderArchive()
