@@ -68,6 +68,28 @@ QString viaIconv(const QByteArray& bytes, const char* charset, Strictness strict
     return out;
 }
 
+// The one UTF-16 unit iconv gives for one whole character; 0 for none.
+char16_t oneUnit(iconv_t cd, std::initializer_list<unsigned> codes)
+{
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char bytes[3];
+    size_t inLeft = 0;
+    for (const unsigned code : codes)
+        bytes[inLeft++] = char(code);
+    char16_t unit[2] = {0, 0};
+    char* in = bytes;
+    char* out = reinterpret_cast<char*>(unit);
+    size_t outLeft = sizeof unit;
+    if (iconv(cd, &in, &inLeft, &out, &outLeft) == size_t(-1) || inLeft != 0 || outLeft != sizeof(char16_t))
+        return 0;
+    return unit[0] >= 0xD800 && unit[0] < 0xE000 ? 0 : unit[0];
+}
+
+iconv_t toUtf16From(const char* charset)
+{
+    return iconv_open(Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE", charset);
+}
+
 // EUC-JP-MS read through tables that iconv itself fills once, one entry
 // per character: glibc converts EUC-JP-MS to UTF-16 through UCS-4 in two
 // steps, and that was a third of the time a Japanese message took to read.
@@ -127,37 +149,20 @@ private:
 
     EucJpMsTables()
     {
-        iconv_t cd = iconv_open(Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE", "EUC-JP-MS");
+        iconv_t cd = toUtf16From("EUC-JP-MS");
         if (cd == iconv_t(-1))
             return; // every entry 0: every text goes to iconv, which will say
         for (unsigned c = 0; c < 0x80; ++c)
-            m_ascii[c] = one(cd, {c});
+            m_ascii[c] = oneUnit(cd, {c});
         for (unsigned t = 0xA1; t <= 0xDF; ++t)
-            m_katakana[t - 0xA1] = one(cd, {0x8E, t});
+            m_katakana[t - 0xA1] = oneUnit(cd, {0x8E, t});
         for (unsigned l = 0xA1; l <= 0xFE; ++l) {
             for (unsigned t = 0xA1; t <= 0xFE; ++t) {
-                m_jis0208[index(l, t)] = one(cd, {l, t});
-                m_jis0212[index(l, t)] = one(cd, {0x8F, l, t});
+                m_jis0208[index(l, t)] = oneUnit(cd, {l, t});
+                m_jis0212[index(l, t)] = oneUnit(cd, {0x8F, l, t});
             }
         }
         iconv_close(cd);
-    }
-
-    // The one UTF-16 unit iconv gives for one whole character; 0 for none.
-    static char16_t one(iconv_t cd, std::initializer_list<unsigned> codes)
-    {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char bytes[3];
-        size_t inLeft = 0;
-        for (const unsigned code : codes)
-            bytes[inLeft++] = char(code);
-        char16_t unit[2] = {0, 0};
-        char* in = bytes;
-        char* out = reinterpret_cast<char*>(unit);
-        size_t outLeft = sizeof unit;
-        if (iconv(cd, &in, &inLeft, &out, &outLeft) == size_t(-1) || inLeft != 0 || outLeft != sizeof(char16_t))
-            return 0;
-        return unit[0] >= 0xD800 && unit[0] < 0xE000 ? 0 : unit[0];
     }
 
     char16_t m_ascii[0x80] = {};
@@ -165,6 +170,74 @@ private:
     char16_t m_jis0208[94 * 94] = {};
     char16_t m_jis0212[94 * 94] = {};
 };
+
+// Code page 932 (Shift_JIS with the Windows extensions) the same way: one
+// or two bytes a character, no state.
+class Cp932Tables
+{
+public:
+    static const Cp932Tables& instance()
+    {
+        static const Cp932Tables tables;
+        return tables;
+    }
+
+    // The text, or a null string when iconv must decide.
+    QString decode(const QByteArray& bytes) const
+    {
+        QString out(bytes.size(), Qt::Uninitialized);
+        char16_t* o = reinterpret_cast<char16_t*>(out.data());
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+        const qsizetype n = bytes.size();
+        for (qsizetype i = 0; i < n;) {
+            const unsigned c = in[i];
+            char16_t unit = m_single[c];
+            if (unit != 0 || c == 0) {
+                i += 1;
+            } else if (isLead(c) && i + 1 < n) {
+                unit = m_pair[(c - 0x81) * 256 + in[i + 1]];
+                if (unit == 0)
+                    return QString();
+                i += 2;
+            } else {
+                return QString();
+            }
+            *o++ = unit;
+        }
+        out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
+        return out;
+    }
+
+private:
+    static bool isLead(unsigned c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+    Cp932Tables()
+    {
+        iconv_t cd = toUtf16From("CP932");
+        if (cd == iconv_t(-1))
+            return;
+        for (unsigned c = 1; c < 0x100; ++c) {
+            if (!isLead(c))
+                m_single[c] = oneUnit(cd, {c});
+        }
+        for (unsigned l = 0x81; l <= 0xFC; ++l) {
+            if (!isLead(l))
+                continue;
+            for (unsigned t = 0x40; t <= 0xFC; ++t)
+                m_pair[(l - 0x81) * 256 + t] = oneUnit(cd, {l, t});
+        }
+        iconv_close(cd);
+    }
+
+    char16_t m_single[0x100] = {};
+    char16_t m_pair[(0xFC - 0x81 + 1) * 256] = {};
+};
+
+QString cp932(const QByteArray& bytes, Strictness strictness)
+{
+    const QString fast = Cp932Tables::instance().decode(bytes);
+    return fast.isNull() ? viaIconv(bytes, "CP932", strictness) : fast;
+}
 
 QString eucJpMs(const QByteArray& bytes)
 {
@@ -202,9 +275,9 @@ QString decodeUndeclared(const QByteArray& bytes)
 {
     if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes);
-    const QString cp932 = viaIconv(bytes, "CP932", Strictness::Strict);
-    if (!cp932.isNull())
-        return cp932;
+    const QString cp932Text = cp932(bytes, Strictness::Strict);
+    if (!cp932Text.isNull())
+        return cp932Text;
     return QString::fromLatin1(bytes);
 }
 
@@ -283,7 +356,7 @@ QString decode(const QByteArray& bytes, const QByteArray& charset)
     }
     if (name == "shift_jis" || name == "shift-jis" || name == "sjis" || name == "x-sjis" || name == "cp932"
         || name == "windows-31j" || name == "ms_kanji" || name == "ms932")
-        return viaIconv(bytes, "CP932", Strictness::Lenient);
+        return cp932(bytes, Strictness::Lenient);
     if (name.startsWith("iso-2022-jp") || name == "csiso2022jp")
         return eucJpMs(iso2022jpToEucJp(bytes));
     if (name == "euc-jp" || name == "eucjp" || name == "x-euc-jp")

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void base64PaddingInsideTheData_data();
     void base64PaddingInsideTheData();
     void everyEucJpCodeDecodesAsIconvDoes();
+    void everyCp932CodeDecodesAsIconvDoes();
 };
 
 void TestJapaneseDecoding::charsets_data()
@@ -174,6 +175,31 @@ void TestJapaneseDecoding::everyEucJpCodeDecodesAsIconvDoes()
 
     // A character cut short leaves the text to iconv, which marks it.
     QCOMPARE(Charsets::decode(QByteArray("\xc6\xfc\xa1" "A\xcb\xdc"), "euc-jp"), QStringLiteral("日\uFFFDA本"));
+}
+
+void TestJapaneseDecoding::everyCp932CodeDecodesAsIconvDoes()
+{
+    // Every character iconv maps alone in code page 932, declared and
+    // undeclared (then it is the guess after UTF-8).
+    QByteArray text;
+    for (unsigned lead = 0x01; lead <= 0xFF; ++lead) {
+        const QByteArray single(1, char(lead));
+        if (!iconvStrict(single, "CP932").isNull()) {
+            text += single;
+            continue;
+        }
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+            const QByteArray code = QByteArray().append(char(lead)).append(char(trail));
+            if (!iconvStrict(code, "CP932").isNull())
+                text += code;
+        }
+    }
+    const QString expected = iconvStrict(text, "CP932");
+    QVERIFY(expected.size() > 7000);
+    QCOMPARE(Charsets::decode(text, "shift_jis"), expected);
+    QCOMPARE(Charsets::decode(text, QByteArray()), expected);
+    // A lead byte at the very end leaves the text to iconv.
+    QCOMPARE(Charsets::decode(QByteArray("\x93\xfa\x96"), "shift_jis"), QStringLiteral("日\uFFFD"));
 }
 
 QTEST_GUILESS_MAIN(TestJapaneseDecoding)
