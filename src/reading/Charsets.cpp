@@ -82,12 +82,35 @@ char16_t oneUnit(iconv_t cd, std::initializer_list<unsigned> codes)
     size_t outLeft = sizeof unit;
     if (iconv(cd, &in, &inLeft, &out, &outLeft) == size_t(-1) || inLeft != 0 || outLeft != sizeof(char16_t))
         return 0;
-    return unit[0] >= 0xD800 && unit[0] < 0xE000 ? 0 : unit[0];
+    // Half a pair, or the table decoders' stand-in for U+0000: iconv decides.
+    return (unit[0] >= 0xD800 && unit[0] < 0xE000) || unit[0] == 0xFFFF ? 0 : unit[0];
 }
 
 iconv_t toUtf16From(const char* charset)
 {
     return iconv_open(Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE", charset);
+}
+
+// Stands for U+0000 while a table decoder runs (0 means "no mapping").
+constexpr char16_t kNul = 0xFFFF;
+
+// Runs a table decoder over the bytes: next() gives the unit of the
+// character at i and moves i past it, or 0 when the tables lack it; the
+// text is then null and iconv must decide.
+template <typename Next> QString decodeThrough(const QByteArray& bytes, Next next)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t unit = next(in, n, i);
+        if (unit == 0)
+            return QString();
+        *o++ = unit == kNul ? 0 : unit;
+    }
+    out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
+    return out;
 }
 
 // EUC-JP-MS read through tables that iconv itself fills once, one entry
@@ -109,38 +132,29 @@ public:
     // The text, or a null string when iconv must decide.
     QString decode(const QByteArray& bytes) const
     {
-        QString out(bytes.size(), Qt::Uninitialized);
-        char16_t* o = reinterpret_cast<char16_t*>(out.data());
-        const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
-        const qsizetype n = bytes.size();
-        for (qsizetype i = 0; i < n;) {
+        return decodeThrough(bytes, [this](const unsigned char* in, qsizetype n, qsizetype& i) -> char16_t {
             const unsigned c = in[i];
-            char16_t unit = 0;
             if (c < 0x80) {
-                unit = m_ascii[c];
                 i += 1;
-            } else if (c == 0x8F) {
-                if (i + 2 >= n || !isTrail(in[i + 1]) || !isTrail(in[i + 2]))
-                    return QString();
-                unit = m_jis0212[index(in[i + 1], in[i + 2])];
-                i += 3;
-            } else if (c == 0x8E) {
-                if (i + 1 >= n || in[i + 1] < 0xA1 || in[i + 1] > 0xDF)
-                    return QString();
-                unit = m_katakana[in[i + 1] - 0xA1];
-                i += 2;
-            } else {
-                if (!isTrail(c) || i + 1 >= n || !isTrail(in[i + 1]))
-                    return QString();
-                unit = m_jis0208[index(c, in[i + 1])];
-                i += 2;
+                return c == 0 ? kNul : m_ascii[c];
             }
-            if (unit == 0 && c != 0)
-                return QString();
-            *o++ = unit;
-        }
-        out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
-        return out;
+            if (c == 0x8F) {
+                if (i + 2 >= n || !isTrail(in[i + 1]) || !isTrail(in[i + 2]))
+                    return 0;
+                i += 3;
+                return m_jis0212[index(in[i - 2], in[i - 1])];
+            }
+            if (c == 0x8E) {
+                if (i + 1 >= n || in[i + 1] < 0xA1 || in[i + 1] > 0xDF)
+                    return 0;
+                i += 2;
+                return m_katakana[in[i - 1] - 0xA1];
+            }
+            if (!isTrail(c) || i + 1 >= n || !isTrail(in[i + 1]))
+                return 0;
+            i += 2;
+            return m_jis0208[index(c, in[i - 1])];
+        });
     }
 
 private:
@@ -185,27 +199,17 @@ public:
     // The text, or a null string when iconv must decide.
     QString decode(const QByteArray& bytes) const
     {
-        QString out(bytes.size(), Qt::Uninitialized);
-        char16_t* o = reinterpret_cast<char16_t*>(out.data());
-        const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
-        const qsizetype n = bytes.size();
-        for (qsizetype i = 0; i < n;) {
+        return decodeThrough(bytes, [this](const unsigned char* in, qsizetype n, qsizetype& i) -> char16_t {
             const unsigned c = in[i];
-            char16_t unit = m_single[c];
-            if (unit != 0 || c == 0) {
+            if (c == 0 || m_single[c] != 0) {
                 i += 1;
-            } else if (isLead(c) && i + 1 < n) {
-                unit = m_pair[(c - 0x81) * 256 + in[i + 1]];
-                if (unit == 0)
-                    return QString();
-                i += 2;
-            } else {
-                return QString();
+                return c == 0 ? kNul : m_single[c];
             }
-            *o++ = unit;
-        }
-        out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
-        return out;
+            if (!isLead(c) || i + 1 >= n)
+                return 0;
+            i += 2;
+            return m_pair[(c - 0x81) * 256 + in[i - 1]];
+        });
     }
 
 private:
