@@ -30,6 +30,7 @@ protected:
 struct PrivateXServer
 {
     pid_t pid = -1;
+    int numberPipe = -1;
     QByteArray display;
 
     bool start()
@@ -47,9 +48,13 @@ struct PrivateXServer
             _exit(127);
         }
         close(fds[1]);
+        // The pipe stays open while the server runs: Xvfb writes the number
+        // and its line end in two writes, the read may return after the
+        // first, and a closed pipe makes the second fatal to the server (a
+        // CI run lost its server so before the test could connect).
+        numberPipe = fds[0];
         char buffer[16] = {};
-        const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-        close(fds[0]);
+        const ssize_t n = read(numberPipe, buffer, sizeof buffer - 1);
         if (n <= 0)
             return false;
         display = ':' + QByteArray(buffer, int(n)).trimmed();
@@ -61,6 +66,8 @@ struct PrivateXServer
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
+        if (numberPipe >= 0)
+            close(numberPipe);
     }
 };
 
