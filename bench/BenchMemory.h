@@ -3,15 +3,27 @@
 #include <QByteArray>
 #include <QFile>
 
-// The process's resident memory in KB (VmRSS), or -1 where /proc has none.
-inline long residentKb()
+// A figure in KB from /proc/self/status ("VmRSS:", "VmHWM:"), or -1 where
+// /proc has none.
+inline long statusKb(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+// The process's resident memory now, and at its peak.
+inline long residentKb()
+{
+    return statusKb("VmRSS:");
+}
+
+inline long peakResidentKb()
+{
+    return statusKb("VmHWM:");
 }

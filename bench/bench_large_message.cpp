@@ -105,18 +105,6 @@ void resetPeak()
         clear.write("5");
 }
 
-long peakKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -166,7 +154,7 @@ int main(int argc, char** argv)
     resetPeak();
     const qint64 registrationStall = meter.measure([&] { window->actions()->DBUpdate->trigger(); },
                                                    [&] { return !window->actions()->DBUpdate->isEnabled(); });
-    const long peak = qMax(peakKb(), shownKb);
+    const long peak = qMax(peakResidentKb(), shownKb);
 
     const double fileKb = bytes.size() / 1024.0;
     out << QString::asprintf("%d MB attachment (%.1f MB file): display %lld ms, longest stall %lld ms "

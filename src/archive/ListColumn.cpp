@@ -72,10 +72,9 @@ void ListColumn::finishLoading()
         m_blocks.last().squeeze();
 }
 
-// The distinct texts in the collator's order through its sort keys, which
-// are quicker to compare than the texts; empty when the keys do not give
-// the order compare() gives (Qt's POSIX collation keeps case in its keys
-// where compare in the C locale ignores it).
+// The distinct texts ordered by the collator's sort keys, which are quicker
+// to compare than the texts; empty in the C locale, whose compare() ignores
+// the case Qt's POSIX keys keep.
 QList<quint32> ListColumn::orderByKeys(const QCollator& collator) const
 {
     if (collator.locale().language() == QLocale::C)
@@ -87,28 +86,37 @@ QList<quint32> ListColumn::orderByKeys(const QCollator& collator) const
     QList<quint32> order(m_texts.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return keys.at(a).compare(keys.at(b)) < 0; });
-    for (qsizetype i = 1; i < order.size(); ++i) {
-        if (collator.compare(text(order.at(i - 1)), text(order.at(i))) > 0)
-            return {};
-    }
     return order;
 }
 
-QList<quint32> ListColumn::ranks(const QCollator& collator) const
+// Places along an order the collator agrees with; empty when it does not
+// (a key order compare() finds two texts out of).
+QList<quint32> ListColumn::placesAlong(const QList<quint32>& order, const QCollator& collator) const
 {
-    QList<quint32> order = orderByKeys(collator);
-    if (order.size() != m_texts.size()) {
-        order.resize(m_texts.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](quint32 a, quint32 b) { return collator.compare(text(a), text(b)) < 0; });
-    }
     QList<quint32> rank(m_texts.size());
     quint32 place = 0;
     for (qsizetype i = 0; i < order.size(); ++i) {
-        if (i > 0 && collator.compare(text(order.at(i - 1)), text(order.at(i))) != 0)
+        const int c = i == 0 ? 0 : collator.compare(text(order.at(i - 1)), text(order.at(i)));
+        if (c > 0)
+            return {};
+        if (c < 0)
             ++place;
         rank[order.at(i)] = place;
     }
     return rank;
+}
+
+QList<quint32> ListColumn::ranks(const QCollator& collator) const
+{
+    const QList<quint32> byKeys = orderByKeys(collator);
+    if (!byKeys.isEmpty()) {
+        const QList<quint32> rank = placesAlong(byKeys, collator);
+        if (rank.size() == m_texts.size())
+            return rank;
+    }
+    QList<quint32> order(m_texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](quint32 a, quint32 b) { return collator.compare(text(a), text(b)) < 0; });
+    return placesAlong(order, collator);
 }

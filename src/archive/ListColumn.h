@@ -42,6 +42,7 @@ private:
     QStringView text(quint32 index) const;
     quint32 store(QStringView text);
     QList<quint32> orderByKeys(const QCollator& collator) const;
+    QList<quint32> placesAlong(const QList<quint32>& order, const QCollator& collator) const;
 
     QList<QString> m_blocks; // reserved once, appended to within the reserve: never moved
     QList<Span> m_texts;

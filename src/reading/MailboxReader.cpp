@@ -1,6 +1,7 @@
 #include "reading/MailboxReader.h"
 
 #include "base/SafePath.h"
+#include "reading/MessageFileKind.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,11 @@ Kind kindOf(const QString& path)
         return Kind::None;
     const QByteArray head = file.read(5);
     return head.isEmpty() || head == "From " ? Kind::Mbox : Kind::None;
+}
+
+bool isMailboxToImport(const QString& path)
+{
+    return !path.isEmpty() && messageFileKind(path) == MessageFileKind::Other && kindOf(path) != Kind::None;
 }
 
 QString storedName(const Message& message)

@@ -27,6 +27,11 @@ enum class Kind { None, Mbox, Maildir };
 // starts with "From " is an mbox file.
 Kind kindOf(const QString& path);
 
+// Whether a path given to the program (dropped, or on its command line) is
+// a mailbox to import rather than a message to show: no mail file by its
+// name, and an mbox file or a Maildir by its content.
+bool isMailboxToImport(const QString& path);
+
 // The name a message is archived under: "Inbox_000123.eml".
 QString storedName(const Message& message);
 

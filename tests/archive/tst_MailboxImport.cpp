@@ -192,6 +192,12 @@ void TestMailboxImport::maildirFoldersAndTree()
     QDir().mkpath(m_fx.env->root() + QStringLiteral("/plain/folder"));
     QCOMPARE(MailboxReader::kindOf(m_fx.env->root() + QStringLiteral("/plain")), MailboxReader::Kind::None);
     QCOMPARE(MailboxReader::kindOf(write(QStringLiteral("notes.txt"), "hello")), MailboxReader::Kind::None);
+    // What the program imports when it is given a path: mailboxes, never a mail file.
+    QVERIFY(MailboxReader::isMailboxToImport(root));
+    QVERIFY(MailboxReader::isMailboxToImport(write(QStringLiteral("Inbox"), "From a\n" + mail(1))));
+    QVERIFY(!MailboxReader::isMailboxToImport(write(QStringLiteral("one.eml"), "From a\n" + mail(1))));
+    QVERIFY(!MailboxReader::isMailboxToImport(write(QStringLiteral("notes.txt"), "hello")));
+    QVERIFY(!MailboxReader::isMailboxToImport(QString()));
     QVERIFY(!MailboxImport::import(*m_fx.dm, m_fx.env->root() + QStringLiteral("/plain"), {}).error.isEmpty());
 }
 

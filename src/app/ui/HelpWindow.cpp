@@ -97,23 +97,23 @@ void HelpWindow::open(const QUrl& url)
 
 void HelpWindow::showContents()
 {
-    Navigation->setCurrentIndex(0);
-    if (m_page->source().isEmpty())
-        open(QUrl(QStringLiteral("qthelp://jp.brenvale.tallowin/doc/index.html")));
-    show();
-    raise();
-    activateWindow();
+    showAtTab(0);
 }
 
 void HelpWindow::showIndex()
 {
-    Navigation->setCurrentIndex(1);
+    showAtTab(1);
+    KeywordField->setFocus();
+}
+
+void HelpWindow::showAtTab(int tab)
+{
+    Navigation->setCurrentIndex(tab);
     if (m_page->source().isEmpty())
         open(QUrl(QStringLiteral("qthelp://jp.brenvale.tallowin/doc/index.html")));
     show();
     raise();
     activateWindow();
-    KeywordField->setFocus();
 }
 
 bool HelpWindow::findKeyword(const QString& text)

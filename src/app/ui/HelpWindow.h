@@ -34,6 +34,9 @@ public:
 
 private:
     void open(const QUrl& url);
+    // Shows the window with a navigation tab current (0 contents, 1 index)
+    // and the start page when none is shown yet.
+    void showAtTab(int tab);
 
     QHelpEngine* m_engine = nullptr;
     QTextBrowser* m_page = nullptr;

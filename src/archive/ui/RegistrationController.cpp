@@ -247,8 +247,7 @@ bool RegistrationController::eventFilter(QObject* watched, QEvent* event)
         for (const QUrl& url : data->urls()) {
             const QString path = url.toLocalFile();
             // A whole mailbox is imported, not displayed.
-            if (importMailbox && !path.isEmpty() && messageFileKind(path) == MessageFileKind::Other
-                && MailboxReader::kindOf(path) != MailboxReader::Kind::None) {
+            if (importMailbox && MailboxReader::isMailboxToImport(path)) {
                 mailboxes << path;
                 continue;
             }
@@ -290,8 +289,7 @@ RegistrationController::DropItem RegistrationController::fileItem(const QString&
 void RegistrationController::openFile(const QString& path)
 {
     // A mailbox given to the program is imported, as a dropped one is.
-    if (importMailbox && messageFileKind(path) == MessageFileKind::Other
-        && MailboxReader::kindOf(path) != MailboxReader::Kind::None) {
+    if (importMailbox && MailboxReader::isMailboxToImport(path)) {
         importMailbox(path);
         return;
     }
