@@ -16,8 +16,6 @@ using namespace ArchiveTexts;
 namespace Registration {
 namespace {
 
-const QString kIndexExists = QStringLiteral(
-    "select count(*) from Message_IdxTbl where Message_ID = :Message_ID and Message_Date = :Message_Date");
 const QString kDataStored = QStringLiteral(
     "select MailDat from Message_DatTBL where Message_ID = :Message_ID and Message_Date = :Message_Date");
 const QString kIndexInsert = QStringLiteral(
@@ -77,6 +75,24 @@ bool run(QSqlQuery& query, const QString& sql, const QVariantMap& values, QStrin
     }
     query.finish();
     return ok;
+}
+
+enum class Insert { Done, KeyTaken, Failed };
+
+// Inserts a row. Only the database's own duplicate-key code (SQLCODE -803)
+// says that the key is taken; any other failure is an error to report.
+Insert insertRow(QSqlQuery& query, const QString& sql, const QVariantMap& values, QString* error)
+{
+    bind(query, sql, values);
+    const bool ok = query.exec();
+    const QSqlError failure = query.lastError();
+    query.finish();
+    if (ok)
+        return Insert::Done;
+    if (failure.nativeErrorCode() == QLatin1String("-803"))
+        return Insert::KeyTaken;
+    *error = failure.text();
+    return Insert::Failed;
 }
 
 void fitColumns(QVariantMap& values, const Column* begin, const Column* end, QStringList* shortened)
@@ -187,28 +203,30 @@ Result registerMessage(TDm_Ldb& dm, const Input& input, const std::function<bool
         return failure(status, message);
     };
 
-    // Whether the key is archived decides between insert and update: a
-    // failed insert is an error to report, never a sign that the row exists.
-    bind(query, kIndexExists, index);
-    if (!query.exec() || !query.next())
-        return fail(Result::Status::IndexFailed, kIndexFailed + query.lastError().text());
-    result.replaced = query.value(0).toInt() > 0;
-    query.finish();
-    if (!run(query, result.replaced ? kIndexUpdate : kIndexInsert, index, &error, result.replaced))
+    // Most messages are new: each row is inserted straight away, and only a
+    // key already taken turns the insert into an update. (Asking first cost
+    // two statements more a message, a fifth of a registration's time.) A
+    // failed statement leaves the transaction as it was before it.
+    const Insert indexRow = insertRow(query, kIndexInsert, index, &error);
+    if (indexRow == Insert::Failed
+        || (indexRow == Insert::KeyTaken && !run(query, kIndexUpdate, index, &error, true)))
         return fail(Result::Status::IndexFailed, kIndexFailed + error);
+    result.replaced = indexRow == Insert::KeyTaken;
     if (beforeDataRow && !beforeDataRow())
         return fail(Result::Status::DataFailed, kDataFailed);
-    bind(query, kDataStored, data);
-    if (!query.exec())
-        return fail(Result::Status::DataFailed, kDataFailed + query.lastError().text());
-    const bool dataStored = query.next();
-    if (dataStored) {
+    const Insert dataRow = insertRow(query, kDataInsert, data, &error);
+    if (dataRow == Insert::Failed)
+        return fail(Result::Status::DataFailed, kDataFailed + error);
+    if (dataRow == Insert::KeyTaken) {
+        bind(query, kDataStored, data);
+        if (!query.exec() || !query.next())
+            return fail(Result::Status::DataFailed, kDataFailed + query.lastError().text());
         result.replaced = true;
         result.replacedOther = query.value(0).toByteArray() != input.bytes;
+        query.finish();
+        if (!run(query, kDataUpdate, data, &error, true))
+            return fail(Result::Status::DataFailed, kDataFailed + error);
     }
-    query.finish();
-    if (!run(query, dataStored ? kDataUpdate : kDataInsert, data, &error, dataStored))
-        return fail(Result::Status::DataFailed, kDataFailed + error);
     if (inCallersTransaction) {
         query.exec(QStringLiteral("RELEASE SAVEPOINT REGISTRATION ONLY"));
         query.finish();
