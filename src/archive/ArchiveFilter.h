@@ -35,8 +35,8 @@ struct SqlCondition
     QString sql;
     QVariantList values;
     // When set, the rows are those of one select per FROM clause given
-    // here, each with this condition, taken together (none when it is
-    // empty); otherwise of Message_IdxTbl alone.
+    // here, each with this condition, taken together, each key once (none
+    // when it is empty); otherwise of Message_IdxTbl alone.
     std::optional<QStringList> sources;
 };
 

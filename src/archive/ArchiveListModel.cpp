@@ -78,8 +78,11 @@ bool ArchiveListModel::load(const QSqlDatabase& db, const SqlCondition* where, Q
             selects << QStringLiteral("select %1 from %2 where %3").arg(columns, source, where->sql);
     }
     bool ok = true;
+    // Rows that come from several selects are listed once.
+    QSet<QPair<QString, QDateTime>> keys;
+    QSet<QPair<QString, QDateTime>>* seen = where && where->sources ? &keys : nullptr;
     for (const QString& sql : selects) {
-        ok = readRows(query, sql, where, error);
+        ok = readRows(query, sql, where, seen, error);
         if (!ok)
             break;
     }
@@ -102,7 +105,8 @@ bool ArchiveListModel::load(const QSqlDatabase& db, const SqlCondition* where, Q
     return ok;
 }
 
-bool ArchiveListModel::readRows(QSqlQuery& query, const QString& sql, const SqlCondition* where, QString* error)
+bool ArchiveListModel::readRows(QSqlQuery& query, const QString& sql, const SqlCondition* where,
+                                QSet<QPair<QString, QDateTime>>* seen, QString* error)
 {
     bool ok = query.prepare(sql);
     if (ok && where) {
@@ -115,11 +119,18 @@ bool ArchiveListModel::readRows(QSqlQuery& query, const QString& sql, const SqlC
         return false;
     }
     while (query.next()) {
+        const QDateTime date = query.value(DateColumn).toDateTime();
+        if (seen) {
+            const QPair<QString, QDateTime> key{query.value(0).toString(), date};
+            if (seen->contains(key))
+                continue;
+            seen->insert(key);
+        }
         for (int c = 0; c < FileNameColumn; ++c) {
             if (c != DateColumn)
                 m_texts[c].append(query.value(c).toString());
         }
-        m_dateKeys.append(dateKey(query.value(DateColumn).toDateTime()));
+        m_dateKeys.append(dateKey(date));
     }
     query.finish();
     return true;

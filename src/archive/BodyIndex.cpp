@@ -3,7 +3,10 @@
 #include "archive/ArchiveFilter.h"
 #include "archive/BodyGrams.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QPair>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -19,8 +22,6 @@ using BodyGrams::Gram;
 
 // 1,024 buckets a segment.
 constexpr int kBucketBits = 10;
-// Numbers per IN list: well below the 1,500 the database accepts.
-constexpr int kNumbersPerList = 1000;
 // Characters of one list handed to Body_Numbers: a string literal of the
 // UTF8 connection holds at most 16,383.
 constexpr qsizetype kNumberListChars = 16000;
@@ -107,74 +108,10 @@ std::optional<int> nextSegmentNumber(const QSqlDatabase& db, QString* error)
     return query.value(0).toInt();
 }
 
-QStringList numberLists(const QList<qint64>& documents)
-{
-    QStringList lists;
-    for (qsizetype start = 0; start < documents.size(); start += kNumbersPerList) {
-        QStringList numbers;
-        const qsizetype end = std::min(documents.size(), start + kNumbersPerList);
-        for (qsizetype i = start; i < end; ++i)
-            numbers << QString::number(documents.at(i));
-        lists << numbers.join(u',');
-    }
-    return lists;
-}
-
-// Tests of Doc_No that together take in exactly the documents (ascending),
-// each small enough for one statement; runs of numbers become ranges.
-QStringList documentTests(const QList<qint64>& documents)
-{
-    QStringList parts;
-    QStringList ranges;
-    QList<qint64> singles;
-    const auto flush = [&] {
-        QStringList tests = ranges;
-        if (!singles.isEmpty())
-            tests << QStringLiteral("Doc_No in (%1)").arg(numberLists(singles).constFirst());
-        if (!tests.isEmpty())
-            parts << tests.join(QStringLiteral(" or "));
-        ranges.clear();
-        singles.clear();
-    };
-    for (qsizetype i = 0; i < documents.size();) {
-        qsizetype last = i;
-        while (last + 1 < documents.size() && documents.at(last + 1) == documents.at(last) + 1)
-            ++last;
-        if (last > i)
-            ranges << QStringLiteral("Doc_No between %1 and %2").arg(documents.at(i)).arg(documents.at(last));
-        else
-            singles.append(documents.at(i));
-        if (ranges.size() + singles.size() >= kNumbersPerList)
-            flush();
-        i = last + 1;
-    }
-    flush();
-    return parts;
-}
-
-
-// Writes the builder's segment. Documents that waited for one (numbered
-// below zero) then take their number's positive twin, which the segment
-// lists.
-bool writeSegment(const QSqlDatabase& db, SegmentBuilder& builder, bool documentsWaited, QString* error)
+bool writeSegment(const QSqlDatabase& db, SegmentBuilder& builder, QString* error)
 {
     const std::optional<int> segment = nextSegmentNumber(db, error);
-    if (!segment || !builder.write(db, *segment, error))
-        return false;
-    if (!documentsWaited)
-        return true;
-    QList<qint64> waiting;
-    waiting.reserve(builder.documents().size());
-    for (auto it = builder.documents().crbegin(); it != builder.documents().crend(); ++it)
-        waiting.append(-*it);
-    QSqlQuery update(db);
-    for (const QString& test : documentTests(waiting)) {
-        if (!update.exec(QStringLiteral("update Body_Doc set Doc_No = -Doc_No where %1").arg(test))) {
-            *error = failed(update);
-            return false;
-        }
-    }
-    return true;
+    return segment && builder.write(db, *segment, error);
 }
 
 bool runAll(const QSqlDatabase& db, const QStringList& statements, QString* error)
@@ -203,12 +140,10 @@ QList<qint64> unionOf(const QList<qint64>& a, const QList<qint64>& b)
     return out;
 }
 
-// What the index says about a set of grams: the documents holding each, and
-// the documents it knows nothing of (always candidates).
+// What the index says about a set of grams: the documents holding each.
 struct Lookup
 {
     QHash<Gram, QList<qint64>> holding;
-    QList<qint64> unknown;
 };
 
 bool readSegments(const QSqlDatabase& db, const QList<Gram>& grams, Lookup& lookup)
@@ -240,43 +175,53 @@ bool readSegments(const QSqlDatabase& db, const QList<Gram>& grams, Lookup& look
     return true;
 }
 
-// Documents not in a segment yet: numbered by the trigger, their bodies
-// not read. They are always candidates.
-bool readUnmerged(const QSqlDatabase& db, Lookup& lookup)
+std::optional<qint64> countOf(const QSqlDatabase& db, const QString& table)
 {
     QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select Doc_No from Body_Doc where Doc_No < 0")))
+    if (!query.exec(QStringLiteral("select count(*) from %1").arg(table)) || !query.next())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
+// Adds a document to the segment on its way; writes the segment once full.
+bool addDocument(const QSqlDatabase& db, SegmentBuilder& builder, qint64 number, const QString& body,
+                 qint64* segments, QString* error)
+{
+    builder.add(number, BodyGrams::ofText(body));
+    if (builder.size() < kSegmentDocuments)
+        return true;
+    if (!writeSegment(db, builder, error))
         return false;
-    while (query.next())
-        lookup.unknown.append(query.value(0).toLongLong());
+    builder = SegmentBuilder();
+    ++*segments;
     return true;
 }
 
-// Reads the bodies of the selected documents (Doc_No first, MailBody
-// second, ascending by the number's size) into segments of
-// kSegmentDocuments; documentsWaited: they are numbered below zero.
-bool mergeBodies(const QSqlDatabase& db, const QString& select, bool documentsWaited, qint64* documents,
-                 qint64* segments, QString* error, const std::function<void(qint64)>& progress = {})
+bool writeLastSegment(const QSqlDatabase& db, SegmentBuilder& builder, qint64* segments, QString* error)
+{
+    if (builder.isEmpty())
+        return true;
+    ++*segments;
+    return writeSegment(db, builder, error);
+}
+
+// Reads the bodies of every numbered document, in the order of their
+// numbers, into segments.
+bool readNumberedBodies(const QSqlDatabase& db, qint64* documents, qint64* segments, QString* error,
+                        const std::function<void(qint64)>& progress)
 {
     QSqlQuery bodies(db);
     bodies.setForwardOnly(true);
-    if (!bodies.exec(select)) {
+    if (!bodies.exec(QStringLiteral("select Doc_No, MailBody from Body_Doc join Message_IdxTbl on Message_ID = "
+                                    "Doc_Message_ID and Message_Date = Doc_Message_Date order by Doc_No"))) {
         *error = failed(bodies);
         return false;
     }
     SegmentBuilder builder;
     while (bodies.next()) {
-        const qint64 number = bodies.value(0).toLongLong();
-        builder.add(documentsWaited ? -number : number, BodyGrams::ofText(bodies.value(1).toString()));
-        ++*documents;
-        if (builder.size() == kSegmentDocuments) {
-            if (!writeSegment(db, builder, documentsWaited, error))
-                return false;
-            builder = SegmentBuilder();
-            ++*segments;
-        }
-        if (progress && *documents % 1000 == 0)
+        if (!addDocument(db, builder, bodies.value(0).toLongLong(), bodies.value(1).toString(), segments, error))
+            return false;
+        if (progress && ++*documents % 1000 == 0)
             progress(*documents);
     }
     if (bodies.lastError().isValid()) {
@@ -284,22 +229,87 @@ bool mergeBodies(const QSqlDatabase& db, const QString& select, bool documentsWa
         return false;
     }
     bodies.finish();
-    if (!builder.isEmpty()) {
-        if (!writeSegment(db, builder, documentsWaited, error))
-            return false;
-        ++*segments;
-    }
-    return true;
+    return writeLastSegment(db, builder, segments, error);
 }
 
-const QString kBodiesOfDocuments = QStringLiteral(
-    "select Doc_No, MailBody from Body_Doc join Message_IdxTbl "
-    "on Message_ID = Doc_Message_ID and Message_Date = Doc_Message_Date ");
-
-qint64 documentCount(const QSqlDatabase& db)
+// Numbers for documents on their way into a segment, reserved from the
+// sequence a segment's worth at a time; numbers left over are never used.
+class NumberSource
 {
-    QSqlQuery query(db);
-    return query.exec(QStringLiteral("select count(*) from Body_Doc")) && query.next() ? query.value(0).toLongLong() : 0;
+public:
+    explicit NumberSource(const QSqlDatabase& db)
+        : m_db(db)
+    { }
+    std::optional<qint64> next(QString* error)
+    {
+        if (m_next > m_last) {
+            QSqlQuery query(m_db);
+            if (!query.exec(QStringLiteral("select gen_id(Body_Doc_Seq, %1) from rdb$database").arg(kSegmentDocuments))
+                || !query.next()) {
+                *error = failed(query);
+                return std::nullopt;
+            }
+            m_last = query.value(0).toLongLong();
+            m_next = m_last - kSegmentDocuments + 1;
+        }
+        return m_next++;
+    }
+
+private:
+    QSqlDatabase m_db;
+    qint64 m_next = 1;
+    qint64 m_last = 0;
+};
+
+// Reads the bodies of the waiting messages into segments, numbering each,
+// and empties Body_Waiting. The transaction is a snapshot: the delete
+// takes exactly the rows the select read, and rows registered meanwhile
+// wait on. A message waiting twice is read once; one deleted since it was
+// written is only forgotten.
+bool readWaitingBodies(const QSqlDatabase& db, QString* error)
+{
+    QSqlQuery waiting(db);
+    waiting.setForwardOnly(true);
+    if (!waiting.exec(QStringLiteral("select Message_ID, Message_Date, MailBody from Body_Waiting left join "
+                                     "Message_IdxTbl on Message_ID = Wait_Message_ID and Message_Date = "
+                                     "Wait_Message_Date"))) {
+        *error = failed(waiting);
+        return false;
+    }
+    QSqlQuery number(db);
+    number.prepare(QStringLiteral("update or insert into Body_Doc (Doc_No, Doc_Message_ID, Doc_Message_Date) values "
+                                  "(?, ?, ?) matching (Doc_Message_ID, Doc_Message_Date)"));
+    NumberSource numbers(db);
+    QSet<QPair<QString, QDateTime>> read;
+    SegmentBuilder builder;
+    qint64 segments = 0;
+    while (waiting.next()) {
+        if (waiting.value(0).isNull())
+            continue;
+        const QPair<QString, QDateTime> key{waiting.value(0).toString(), waiting.value(1).toDateTime()};
+        if (read.contains(key))
+            continue;
+        read.insert(key);
+        const std::optional<qint64> next = numbers.next(error);
+        if (!next)
+            return false;
+        number.addBindValue(*next);
+        number.addBindValue(key.first);
+        number.addBindValue(key.second);
+        if (!number.exec()) {
+            *error = failed(number);
+            return false;
+        }
+        if (!addDocument(db, builder, *next, waiting.value(2).toString(), &segments, error))
+            return false;
+    }
+    if (waiting.lastError().isValid()) {
+        *error = failed(waiting);
+        return false;
+    }
+    waiting.finish();
+    return writeLastSegment(db, builder, &segments, error)
+        && runAll(db, {QStringLiteral("delete from Body_Waiting")}, error);
 }
 
 QList<qint64> holdingAll(Lookup& lookup, const QList<Gram>& grams)
@@ -317,12 +327,14 @@ QList<qint64> holdingAll(Lookup& lookup, const QList<Gram>& grams)
 
 QStringList schemaStatements()
 {
+    // A new or changed row waits in Body_Waiting: one small row on a page
+    // of a table without an index, the least a commit can be made to write
+    // (each page it touches is one more synchronous write). Nothing but a
+    // merge reads or empties that table, so no writer ever waits on one.
+    const QString wait = QStringLiteral(
+        "insert into Body_Waiting (Wait_Message_ID, Wait_Message_Date) values (NEW.Message_ID, NEW.Message_Date);");
     const QString forgetOld = QStringLiteral(
         "delete from Body_Doc where Doc_Message_ID = OLD.Message_ID and Doc_Message_Date = OLD.Message_Date;");
-    const QString numberNew = QStringLiteral(
-        "update or insert into Body_Doc (Doc_No, Doc_Message_ID, Doc_Message_Date) "
-        "values (-(next value for Body_Doc_Seq), NEW.Message_ID, NEW.Message_Date) "
-        "matching (Doc_Message_ID, Doc_Message_Date);");
     return {
         QStringLiteral("create sequence Body_Doc_Seq"),
         QStringLiteral("create sequence Body_Segment_Seq"),
@@ -330,6 +342,8 @@ QStringList schemaStatements()
                        "Doc_Message_Date TIMESTAMP NOT NULL, "
                        "constraint PK_Body_Doc primary key (Doc_No), "
                        "constraint UQ_Body_Doc_Message unique (Doc_Message_ID, Doc_Message_Date))"),
+        QStringLiteral("create table Body_Waiting (Wait_Message_ID VARCHAR(256) NOT NULL, "
+                       "Wait_Message_Date TIMESTAMP NOT NULL)"),
         QStringLiteral("create table Body_Segment (Seg_Bucket INTEGER NOT NULL, Seg_No INTEGER NOT NULL, "
                        "Seg_Postings BLOB SUB_TYPE BINARY, constraint PK_Body_Segment primary key (Seg_Bucket, Seg_No))"),
         // The numbers of a comma-separated list, one row each.
@@ -340,9 +354,14 @@ QStringList schemaStatements()
                        "Num_Comma = position(',', List, Num_From); if (Num_Comma = 0) then Num_Comma = Num_Size + 1; "
                        "Cand_No = cast(substring(List from Num_From for Num_Comma - Num_From) as BIGINT); "
                        "Num_From = Num_Comma + 1; suspend; end end"),
-        QStringLiteral("create trigger Body_Doc_Insert for Message_IdxTbl after insert as begin %1 end").arg(numberNew),
-        QStringLiteral("create trigger Body_Doc_Update for Message_IdxTbl after update as begin %1 %2 end")
-            .arg(forgetOld, numberNew),
+        QStringLiteral("create trigger Body_Doc_Insert for Message_IdxTbl after insert as begin %1 end").arg(wait),
+        // A changed row keeps its number until a merge reads it again: its
+        // old grams only make it a candidate, and it is one anyway while
+        // it waits. Only a new key drops the old one's number.
+        QStringLiteral("create trigger Body_Doc_Update for Message_IdxTbl after update as begin "
+                       "if (NEW.Message_ID is distinct from OLD.Message_ID "
+                       "or NEW.Message_Date is distinct from OLD.Message_Date) then %1 %2 end")
+            .arg(forgetOld, wait),
         QStringLiteral("create trigger Body_Doc_Delete for Message_IdxTbl after delete as begin %1 end").arg(forgetOld),
     };
 }
@@ -351,7 +370,7 @@ QStringList dropStatements()
 {
     return {QStringLiteral("drop trigger Body_Doc_Insert"), QStringLiteral("drop trigger Body_Doc_Update"),
             QStringLiteral("drop trigger Body_Doc_Delete"),  QStringLiteral("drop procedure Body_Numbers"),
-            QStringLiteral("drop table Body_Segment"),
+            QStringLiteral("drop table Body_Segment"),       QStringLiteral("drop table Body_Waiting"),
             QStringLiteral("drop table Body_Doc"),           QStringLiteral("drop sequence Body_Doc_Seq"),
             QStringLiteral("drop sequence Body_Segment_Seq")};
 }
@@ -360,36 +379,29 @@ bool isPresent(const QSqlDatabase& db)
 {
     QSqlQuery query(db);
     return query.exec(QStringLiteral("select (select count(*) from rdb$relations where rdb$relation_name in "
-                                     "('BODY_DOC', 'BODY_SEGMENT')) + (select count(*) from rdb$procedures "
-                                     "where rdb$procedure_name = 'BODY_NUMBERS') from rdb$database"))
-        && query.next() && query.value(0).toInt() == 3;
+                                     "('BODY_DOC', 'BODY_WAITING', 'BODY_SEGMENT')) + (select count(*) from "
+                                     "rdb$procedures where rdb$procedure_name = 'BODY_NUMBERS') from rdb$database"))
+        && query.next() && query.value(0).toInt() == 4;
 }
 
 bool mergePending(const QSqlDatabase& db, int minimum, QString* error)
 {
     QSqlDatabase connection = db;
-    {
-        QSqlQuery count(db);
-        if (!count.exec(QStringLiteral("select count(*) from Body_Doc where Doc_No < 0")) || !count.next()) {
-            if (error)
-                *error = failed(count);
-            return false;
-        }
-        const qint64 pending = count.value(0).toLongLong();
-        if (pending == 0 || pending < minimum)
-            return true;
+    const std::optional<qint64> pending = countOf(db, QStringLiteral("Body_Waiting"));
+    if (!pending) {
+        if (error)
+            *error = connection.lastError().text();
+        return false;
     }
+    if (*pending == 0 || *pending < minimum)
+        return true;
     if (!connection.transaction()) {
         if (error)
             *error = connection.lastError().text();
         return false;
     }
     QString why;
-    qint64 documents = 0;
-    qint64 segments = 0;
-    const bool ok = mergeBodies(db, kBodiesOfDocuments + QStringLiteral("where Doc_No < 0 order by Doc_No desc"), true,
-                                &documents, &segments, &why)
-        && connection.commit();
+    const bool ok = readWaitingBodies(db, &why) && connection.commit();
     if (!ok) {
         if (why.isEmpty())
             why = connection.lastError().text();
@@ -404,8 +416,14 @@ RebuildResult rebuild(const QSqlDatabase& db, const std::function<void(qint64, q
 {
     RebuildResult result;
     QSqlDatabase connection = db;
-    if (!isPresent(db) && !runAll(db, schemaStatements(), &result.error))
-        return result;
+    if (!isPresent(db)) {
+        // An index of an earlier shape, or part of one, makes way first.
+        QSqlQuery drop(db);
+        for (const QString& statement : dropStatements())
+            drop.exec(statement);
+        if (!runAll(db, schemaStatements(), &result.error))
+            return result;
+    }
     if (!connection.transaction()) {
         result.error = connection.lastError().text();
         return result;
@@ -415,30 +433,28 @@ RebuildResult rebuild(const QSqlDatabase& db, const std::function<void(qint64, q
         connection.rollback();
         return result;
     };
+    // A snapshot: rows written meanwhile are not numbered here and keep
+    // waiting.
     if (!runAll(db,
                 {QStringLiteral("delete from Body_Segment"), QStringLiteral("delete from Body_Doc"),
+                 QStringLiteral("delete from Body_Waiting"),
                  QStringLiteral("insert into Body_Doc (Doc_No, Doc_Message_ID, Doc_Message_Date) "
                                 "select next value for Body_Doc_Seq, Message_ID, Message_Date from Message_IdxTbl")},
                 &result.error))
         return fail(result.error);
-    qint64 total = 0;
-    {
-        QSqlQuery count(db);
-        if (!count.exec(QStringLiteral("select count(*) from Body_Doc")) || !count.next())
-            return fail(failed(count));
-        total = count.value(0).toLongLong();
-    }
+    const std::optional<qint64> total = countOf(db, QStringLiteral("Body_Doc"));
+    if (!total)
+        return fail(connection.lastError().text());
     QString why;
-    if (!mergeBodies(db, kBodiesOfDocuments + QStringLiteral("order by Doc_No"), false, &result.documents, &result.segments,
-                     &why, [&](qint64 done) {
-                         if (progress)
-                             progress(done, total);
-                     }))
+    if (!readNumberedBodies(db, &result.documents, &result.segments, &why, [&](qint64 done) {
+            if (progress)
+                progress(done, *total);
+        }))
         return fail(why);
     if (!connection.commit())
         return fail(connection.lastError().text());
     if (progress)
-        progress(result.documents, total);
+        progress(result.documents, *total);
     result.ok = true;
     return result;
 }
@@ -464,16 +480,16 @@ std::optional<QList<qint64>> candidates(const QSqlDatabase& db, const ArchiveFil
     all.erase(std::unique(all.begin(), all.end()), all.end());
 
     Lookup lookup;
-    if (!readSegments(db, all, lookup) || !readUnmerged(db, lookup))
+    const std::optional<qint64> waiting = countOf(db, QStringLiteral("Body_Waiting"));
+    if (!waiting || !readSegments(db, all, lookup))
         return std::nullopt;
     QList<qint64> documents;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QList<qint64> line = holdingAll(lookup, lines.at(i));
         documents = i == 0 ? line : filter.allBodyLines ? intersection(documents, line) : unionOf(documents, line);
     }
-    std::sort(lookup.unknown.begin(), lookup.unknown.end());
-    documents = unionOf(documents, lookup.unknown);
-    if (documents.size() > kFewCandidates && documents.size() * 2 > documentCount(db))
+    const qint64 read = documents.size() + *waiting;
+    if (read > kFewCandidates && read * 2 > countOf(db, QStringLiteral("Body_Doc")).value_or(0) + *waiting)
         return std::nullopt;
     return documents;
 }
@@ -483,6 +499,9 @@ void restrictTo(SqlCondition& where, const QList<qint64>& documents)
     // Body_Numbers lists the candidates and leads the join: an IN list costs
     // the database ten times as much a number, and with Message_IdxTbl
     // outer-joined the database cannot start from it and test every body.
+    // The rows waiting for a segment are candidates too. A message can come
+    // from two sources (changed since its number was read), so the sources
+    // are a union by key.
     QStringList sources;
     for (qsizetype start = 0; start < documents.size();) {
         QString list;
@@ -493,6 +512,8 @@ void restrictTo(SqlCondition& where, const QList<qint64>& documents)
                                   "on Message_ID = Doc_Message_ID and Message_Date = Doc_Message_Date")
                        .arg(list);
     }
+    sources << QStringLiteral("Body_Waiting left join Message_IdxTbl on Message_ID = Wait_Message_ID and "
+                              "Message_Date = Wait_Message_Date");
     where.sources = sources;
 }
 

@@ -15,20 +15,18 @@ struct SqlCondition;
 // adjacent characters. A body search asks it for the few messages that can
 // match and lets LIKE decide among them, instead of reading every body.
 //
-// Body_Doc numbers every index row. Triggers on Message_IdxTbl keep it in
-// step in the writer's own transaction, whichever program writes: a row
-// inserted or changed gets a new number below zero, and such rows are
-// always candidates, so the index is never behind the archive. Once enough
-// have gathered, their bodies are read into a segment and their numbers
-// turn positive: for each of 1,024
-// buckets, one row listing, per gram, the documents that hold it. A
-// deleted row's numbers stay in old segments without harm: candidates are
-// joined back to Body_Doc.
+// Triggers on Message_IdxTbl put every row inserted or changed into
+// Body_Waiting, in the writer's own transaction, whichever program writes;
+// such rows are always candidates, so the index is never behind the
+// archive. Once enough have gathered, a merge reads their bodies into a
+// segment and numbers them in Body_Doc: for each of 1,024 buckets, one row
+// listing, per gram, the documents that hold it. A number whose row was
+// deleted or changed stays in old segments without harm: candidates are
+// joined back through Body_Doc, and LIKE decides.
 //
-// The grams are read after the registration's commit rather than in it:
-// each page a transaction touches is one more synchronous write at its
-// commit. For the same reason the sign of the number, not a column with an
-// index of its own, tells which rows wait for a segment.
+// A registration writes one small row to a table without an index: each
+// page a transaction touches is one more synchronous write at its commit.
+// The grams are read by the merge, after the registrations' commits.
 namespace BodyIndex {
 
 // Documents per segment: the documents a search must read for want of a
@@ -41,9 +39,9 @@ QStringList schemaStatements();
 QStringList dropStatements();
 bool isPresent(const QSqlDatabase& db);
 
-// Reads the bodies of the documents no segment holds yet into new segments
-// when there are at least `minimum`, in a transaction of its own; on
-// failure they stay as they were.
+// Reads the bodies of the waiting rows into new segments when there are at
+// least `minimum`, in a transaction of its own; on failure they stay as
+// they were.
 bool mergePending(const QSqlDatabase& db, int minimum = kSegmentDocuments, QString* error = nullptr);
 
 struct RebuildResult
@@ -57,12 +55,13 @@ struct RebuildResult
 // body again (an archive written by another program). progress(done, total).
 RebuildResult rebuild(const QSqlDatabase& db, const std::function<void(qint64, qint64)>& progress = {});
 
-// The documents that may match the filter's keyword lines, ascending; nullopt
-// when the index cannot narrow the search (no keyword of two characters,
-// or the index is unreadable). The archive must carry the index.
+// The documents in segments that may match the filter's keyword lines,
+// ascending; nullopt when the index cannot narrow the search (no keyword of
+// two characters, too many candidates, or the index is unreadable). The
+// archive must carry the index.
 std::optional<QList<qint64>> candidates(const QSqlDatabase& db, const ArchiveFilter& filter);
 
-// Narrows a condition to the given documents.
+// Narrows a condition to the given documents and the waiting rows.
 void restrictTo(SqlCondition& where, const QList<qint64>& documents);
 
 } // namespace BodyIndex

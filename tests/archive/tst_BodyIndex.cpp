@@ -27,11 +27,13 @@ private Q_SLOTS:
     void storedFormsRefuseDamage();
     void searchListsWhatTheScanLists_data();
     void searchListsWhatTheScanLists();
-    void registrationNumbersItsRowsAndMerges();
+    void registrationQueuesItsRowsAndMerges();
     void deletionAndOtherWritersKeepNumbersInStep();
+    void mergeReadsEachWaitingMessageOnce();
     void damagedSegmentFallsBackToReading();
     void candidatesInSeveralListsListEachRowOnce();
     void reindexAddsTheIndexToAnOlderArchive();
+    void rebuildReplacesAnIndexOfAnEarlierShape();
 
 private:
     QDateTime dateOf(int i) const { return QDateTime(QDate(2024, 1, 1).addDays(i), QTime(9, 0)); }
@@ -43,6 +45,7 @@ private:
     QStringList listed(const ArchiveFilter& filter);
     QStringList scanned(const ArchiveFilter& filter);
     int docRows(const QString& where);
+    int waitingRows();
     QString cli(const QStringList& arguments, int* exitCode);
 
     ArchiveFixture m_fx;
@@ -95,11 +98,14 @@ void TestBodyIndex::fillManyStates()
         if (i == 9 || i == 19)
             QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 5));
     }
-    // Written by another program: numbered, without grams.
+    // Written by another program: waiting, without grams.
     for (int i = 0; i < bodies().size(); ++i)
         insertDirectly(QStringLiteral("o%1").arg(i), 100 + i, bodies().at(i));
-    // Replaced with another body (merged row, then pending row), and deleted.
+    // Replaced with another body (merged rows, then a pending row), and
+    // deleted. r2's old and new bodies both hold 会議: a search finds it
+    // through its number and among the waiting rows.
     QVERIFY(registerBody(QStringLiteral("r1"), 1, QStringLiteral("今は会議の話だけ")));
+    QVERIFY(registerBody(QStringLiteral("r2"), 2, QStringLiteral("会議はまた来週")));
     QVERIFY(registerBody(QStringLiteral("r25"), 25, QStringLiteral("見積は取り下げ")));
     QVERIFY(ArchiveDeletion::DeleteMsgDat(*m_fx.dm, QStringLiteral("r3"), dateOf(3)).ok);
     QVERIFY(ArchiveDeletion::DeleteMsgDat(*m_fx.dm, QStringLiteral("r23"), dateOf(23)).ok);
@@ -132,6 +138,14 @@ QStringList TestBodyIndex::scanned(const ArchiveFilter& filter)
         ids << q.value(0).toString();
     ids.sort();
     return ids;
+}
+
+int TestBodyIndex::waitingRows()
+{
+    QSqlQuery q(m_fx.dm->database());
+    if (!q.exec(QStringLiteral("select count(*) from Body_Waiting")) || !q.next())
+        return -1;
+    return q.value(0).toInt();
 }
 
 int TestBodyIndex::docRows(const QString& where)
@@ -208,6 +222,7 @@ void TestBodyIndex::searchListsWhatTheScanLists_data()
     QTest::newRow("one word") << QStringList{"見積"} << false << QString() << true;
     QTest::newRow("two words, and") << QStringList{"見積", "依頼"} << true << QString() << true;
     QTest::newRow("two words, or") << QStringList{"会議", "依頼"} << false << QString() << true;
+    QTest::newRow("old and new body") << QStringList{"会議"} << false << QString() << true;
     QTest::newRow("latin any case") << QStringList{"invoice"} << false << QString() << true;
     QTest::newRow("long s") << QStringList{"STOP"} << false << QString() << true;
     QTest::newRow("blank between words") << QStringList{"依頼 見積"} << false << QString() << true;
@@ -237,51 +252,59 @@ void TestBodyIndex::searchListsWhatTheScanLists()
     QCOMPARE(BodyIndex::candidates(m_fx.dm->database(), filter).has_value(), narrowed);
     const QStringList expected = scanned(filter);
     QCOMPARE(listed(filter), expected);
-    // After a rebuild every row is in a segment, none pending or unknown.
+    // After a rebuild every row is in a segment, none waiting.
     QVERIFY(BodyIndex::rebuild(m_fx.dm->database()).ok);
-    QCOMPARE(docRows(QStringLiteral("Doc_No < 0")), 0);
+    QCOMPARE(waitingRows(), 0);
     QCOMPARE(listed(filter), expected);
 }
 
-void TestBodyIndex::registrationNumbersItsRowsAndMerges()
+void TestBodyIndex::registrationQueuesItsRowsAndMerges()
 {
-    // A registration that fails between its rows leaves no number behind.
+    // A registration that fails between its rows leaves nothing behind.
     Registration::Input input;
     input.fields.Message_ID = QStringLiteral("failed");
     input.date = dateOf(1);
     input.mailBody = QStringLiteral("見積");
     input.fileName = QStringLiteral("failed.eml");
     QVERIFY(!Registration::registerMessage(*m_fx.dm, input, [] { return false; }).ok());
-    QCOMPARE(docRows(QStringLiteral("1 = 1")), 0);
+    QCOMPARE(waitingRows(), 0);
 
-    // A registered row is numbered in its transaction; until its body is
+    // A registered row waits, in its own transaction; until its body is
     // read into a segment it is a candidate of every search.
     QVERIFY(registerBody(QStringLiteral("kept"), 2, QStringLiteral("お見積り")));
-    QCOMPARE(docRows(QStringLiteral("Doc_No < 0")), 1);
+    QCOMPARE(waitingRows(), 1);
+    QCOMPARE(docRows(QStringLiteral("1 = 1")), 0);
     ArchiveFilter filter;
+    filter.bodyLines = QStringList{QStringLiteral("見積")};
+    QVERIFY(BodyIndex::candidates(m_fx.dm->database(), filter)->isEmpty());
+    QCOMPARE(listed(filter), QStringList{QStringLiteral("kept")});
+    QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 1));
+    QCOMPARE(waitingRows(), 0);
+    QCOMPARE(BodyIndex::candidates(m_fx.dm->database(), filter)->size(), 1);
+    QCOMPARE(listed(filter), QStringList{QStringLiteral("kept")});
+
+    // Registering again makes the row wait again, to be read again under a
+    // new number.
+    QVERIFY(registerBody(QStringLiteral("kept"), 2, QStringLiteral("ご依頼")));
+    QCOMPARE(waitingRows(), 1);
+    QVERIFY(listed(filter).isEmpty());
+    QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 1));
+    QCOMPARE(docRows(QStringLiteral("1 = 1")), 1);
     filter.bodyLines = QStringList{QStringLiteral("依頼")};
     QCOMPARE(BodyIndex::candidates(m_fx.dm->database(), filter)->size(), 1);
-    QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 1));
-    QVERIFY(BodyIndex::candidates(m_fx.dm->database(), filter)->isEmpty());
+    QCOMPARE(listed(filter), QStringList{QStringLiteral("kept")});
 
-    // Registering again numbers the row anew, to be read again.
-    QVERIFY(registerBody(QStringLiteral("kept"), 2, QStringLiteral("ご依頼")));
-    QCOMPARE(docRows(QStringLiteral("1 = 1")), 1);
-    QCOMPARE(docRows(QStringLiteral("Doc_No < 0")), 1);
-    QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 1));
-    QCOMPARE(BodyIndex::candidates(m_fx.dm->database(), filter)->size(), 1);
-
-    // Enough unmerged rows: registration reads them into a segment after its
+    // Enough waiting rows: registration reads them into a segment after its
     // commit, looking once every so many registrations.
     QSqlDatabase db = m_fx.dm->database();
     QVERIFY(db.transaction());
     for (int i = 0; i < BodyIndex::kSegmentDocuments; ++i)
         insertDirectly(QStringLiteral("filler%1").arg(i), 10 + i, QString());
     QVERIFY(db.commit());
-    QCOMPARE(docRows(QStringLiteral("Doc_No < 0")), BodyIndex::kSegmentDocuments);
-    for (int i = 0; i < TDm_Ldb::kMergeCheckInterval && docRows(QStringLiteral("Doc_No < 0")) > 0; ++i)
+    QCOMPARE(waitingRows(), BodyIndex::kSegmentDocuments);
+    for (int i = 0; i < TDm_Ldb::kMergeCheckInterval && waitingRows() > 0; ++i)
         QVERIFY(registerBody(QStringLiteral("last%1").arg(i), 5, QStringLiteral("最後のご依頼")));
-    QCOMPARE(docRows(QStringLiteral("Doc_No < 0")), 0);
+    QCOMPARE(waitingRows(), 0);
     QVERIFY(BodyIndex::candidates(m_fx.dm->database(), filter)->size() >= 2);
 }
 
@@ -290,15 +313,48 @@ void TestBodyIndex::deletionAndOtherWritersKeepNumbersInStep()
     QVERIFY(registerBody(QStringLiteral("a"), 1, QStringLiteral("見積")));
     insertDirectly(QStringLiteral("b"), 2, QStringLiteral("見積"));
     QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 1));
-    QCOMPARE(docRows(QStringLiteral("Doc_No < 0")), 0);
+    QCOMPARE(waitingRows(), 0);
+    QCOMPARE(docRows(QStringLiteral("1 = 1")), 2);
     QSqlQuery q(m_fx.dm->database());
     QVERIFY(q.exec(QStringLiteral("update Message_IdxTbl set Message_Subject = 'x' where Message_ID = 'a'")));
     // Another writer's change may have touched the body: the row is read again.
-    QCOMPARE(docRows(QStringLiteral("Doc_No < 0")), 1);
+    QCOMPARE(waitingRows(), 1);
+    ArchiveFilter filter;
+    filter.bodyLines = QStringList{QStringLiteral("見積")};
+    QCOMPARE(listed(filter), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    // A new key drops the old key's number.
+    QVERIFY(q.exec(QStringLiteral("update Message_IdxTbl set Message_ID = 'b2' where Message_ID = 'b'")));
+    QCOMPARE(docRows(QStringLiteral("Doc_Message_ID = 'b'")), 0);
+    QCOMPARE(listed(filter), QStringList({QStringLiteral("a"), QStringLiteral("b2")}));
     QVERIFY(ArchiveDeletion::DeleteMsgDat(*m_fx.dm, QStringLiteral("a"), dateOf(1)).ok);
+    QCOMPARE(docRows(QStringLiteral("1 = 1")), 0);
+    QCOMPARE(listed(filter), QStringList{QStringLiteral("b2")});
+    // A deleted message that still waits is forgotten by the merge.
+    QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 1));
+    QCOMPARE(waitingRows(), 0);
     QCOMPARE(docRows(QStringLiteral("1 = 1")), 1);
     QVERIFY(q.exec(QStringLiteral("delete from Message_IdxTbl")));
     QCOMPARE(docRows(QStringLiteral("1 = 1")), 0);
+    QVERIFY(listed(filter).isEmpty());
+}
+
+void TestBodyIndex::mergeReadsEachWaitingMessageOnce()
+{
+    // Changed three times before a merge: three waiting rows, one document.
+    QVERIFY(registerBody(QStringLiteral("a"), 1, QStringLiteral("見積")));
+    QVERIFY(registerBody(QStringLiteral("a"), 1, QStringLiteral("ご依頼")));
+    QVERIFY(registerBody(QStringLiteral("a"), 1, QStringLiteral("会議")));
+    QCOMPARE(waitingRows(), 3);
+    ArchiveFilter filter;
+    filter.bodyLines = QStringList{QStringLiteral("会議")};
+    QCOMPARE(listed(filter), QStringList{QStringLiteral("a")});
+    QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 1));
+    QCOMPARE(waitingRows(), 0);
+    QCOMPARE(docRows(QStringLiteral("1 = 1")), 1);
+    QCOMPARE(BodyIndex::candidates(m_fx.dm->database(), filter)->size(), 1);
+    QCOMPARE(listed(filter), QStringList{QStringLiteral("a")});
+    filter.bodyLines = QStringList{QStringLiteral("依頼")};
+    QVERIFY(BodyIndex::candidates(m_fx.dm->database(), filter)->isEmpty());
 }
 
 void TestBodyIndex::damagedSegmentFallsBackToReading()
@@ -338,8 +394,11 @@ void TestBodyIndex::candidatesInSeveralListsListEachRowOnce()
         ids << list.messageId(r);
     ids.sort();
     QCOMPARE(ids, scanned(filter));
-    // No candidates: no rows.
+    // No numbers: the waiting rows alone; none waiting, no rows.
     BodyIndex::restrictTo(where, {});
+    QVERIFY(list.load(m_fx.dm->database(), &where));
+    QVERIFY(list.rowCount() > 0);
+    QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 1));
     QVERIFY(list.load(m_fx.dm->database(), &where));
     QCOMPARE(list.rowCount(), 0);
 }
@@ -382,6 +441,28 @@ void TestBodyIndex::reindexAddsTheIndexToAnOlderArchive()
                  .isEmpty(),
              false);
     QCOMPARE(exitCode, 1);
+}
+
+void TestBodyIndex::rebuildReplacesAnIndexOfAnEarlierShape()
+{
+    fillManyStates();
+    // An earlier shape: numbers and segments, no table of waiting rows.
+    QSqlQuery q(m_fx.dm->database());
+    for (const QString& drop : BodyIndex::dropStatements().mid(0, 3) + QStringList{"drop table Body_Waiting"})
+        QVERIFY2(q.exec(drop), qPrintable(drop));
+    q.finish();
+    QVERIFY(!BodyIndex::isPresent(m_fx.dm->database()));
+    const BodyIndex::RebuildResult result = BodyIndex::rebuild(m_fx.dm->database());
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.documents, 38);
+    m_fx.dm->forgetBodyIndexState();
+    QVERIFY(m_fx.dm->hasBodyIndex());
+    QVERIFY(registerBody(QStringLiteral("newer"), 51, QStringLiteral("新しい見積")));
+    ArchiveFilter filter;
+    filter.bodyLines = QStringList{QStringLiteral("見積")};
+    QVERIFY(BodyIndex::candidates(m_fx.dm->database(), filter));
+    QVERIFY(listed(filter).contains(QStringLiteral("newer")));
+    QCOMPARE(listed(filter), scanned(filter));
 }
 
 QTEST_GUILESS_MAIN(TestBodyIndex)
