@@ -62,6 +62,9 @@ private Q_SLOTS:
     void fitColumn();
     void longFileNameAndExtensionAreStoredWithTheirData();
     void replacementIsReported();
+    void refusedInsertIsAnErrorNotAStoredKey_data();
+    void refusedInsertIsAnErrorNotAStoredKey();
+    void dataRowLeftAloneIsReplaced();
     void verifyFindsWhatIsWrong();
     void registerReportsEachFileAsItIsDone();
     void registerCommitsEveryNFiles();
@@ -407,6 +410,59 @@ void TestRegistration::replacementIsReported()
     result = Registration::registerMessage(*m_fx.dm, key(b));
     QVERIFY(result.replacedOther);
     QCOMPARE(m_fx.rows("Message_DatTBL"), 1);
+}
+
+void TestRegistration::refusedInsertIsAnErrorNotAStoredKey_data()
+{
+    QTest::addColumn<QString>("constraint");
+    QTest::addColumn<int>("status");
+    QTest::newRow("index row") << "alter table Message_IdxTbl add constraint CK_Refuse check (Message_Subject <> 'no')"
+                               << int(Registration::Result::Status::IndexFailed);
+    QTest::newRow("data row") << "alter table Message_DatTBL add constraint CK_Refuse check (MailDat is null)"
+                              << int(Registration::Result::Status::DataFailed);
+}
+
+void TestRegistration::refusedInsertIsAnErrorNotAStoredKey()
+{
+    // An insert the database refuses for any reason but a taken key is
+    // reported; it is never answered by an update.
+    QFETCH(QString, constraint);
+    QFETCH(int, status);
+    {
+        QSqlQuery q(m_fx.dm->database());
+        QVERIFY(q.exec(constraint));
+    }
+    m_fx.dm->close();
+    const QString file = mail(QStringLiteral("a.eml"), "refused");
+    const auto result = Registration::registerMessage(
+        *m_fx.dm, inputFor(file, QStringLiteral("<no@x>"), QStringLiteral("2024/01/05 1:00:00"), QStringLiteral("no")));
+    QCOMPARE(int(result.status), status);
+    QVERIFY2(result.message.contains(QStringLiteral("CK_REFUSE")), qPrintable(result.message));
+    QVERIFY(!result.replaced);
+    QCOMPARE(m_fx.rows("Message_IdxTbl"), 0);
+    QCOMPARE(m_fx.rows("Message_DatTBL"), 0);
+}
+
+void TestRegistration::dataRowLeftAloneIsReplaced()
+{
+    // A data row without its index row (left by another program): the
+    // registration takes its key and says what it replaced.
+    QSqlQuery q(m_fx.dm->database());
+    QVERIFY(q.prepare(QStringLiteral("insert into Message_DatTBL (Message_ID, Message_Date, MailDat) values (?, ?, ?)")));
+    q.addBindValue(QStringLiteral("<lone@x>"));
+    q.addBindValue(MessageFields::parseMessageDate(QStringLiteral("2024/01/05 1:00:00")));
+    q.addBindValue(QByteArray("older bytes"));
+    QVERIFY(q.exec());
+    q.finish();
+    const QString file = mail(QStringLiteral("a.eml"), "newer bytes");
+    const auto result = Registration::registerMessage(
+        *m_fx.dm, inputFor(file, QStringLiteral("<lone@x>"), QStringLiteral("2024/01/05 1:00:00"), QStringLiteral("s")));
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QVERIFY(result.replaced);
+    QVERIFY(result.replacedOther);
+    QCOMPARE(m_fx.rows("Message_IdxTbl"), 1);
+    QVERIFY(q.exec(QStringLiteral("select MailDat from Message_DatTBL")) && q.next());
+    QCOMPARE(q.value(0).toByteArray(), QByteArray("newer bytes"));
 }
 
 void TestRegistration::verifyFindsWhatIsWrong()
