@@ -323,6 +323,14 @@ QList<qint64> holdingAll(Lookup& lookup, const QList<Gram>& grams)
     return documents;
 }
 
+// Reads Body_Waiting once after a merge emptied it: the engine collects
+// the deleted rows' versions as it meets them, so the merge pays for that
+// rather than the next search (30,000 deleted rows: 0.4 s).
+void collectDeletedWaitingRows(const QSqlDatabase& db)
+{
+    countOf(db, QStringLiteral("Body_Waiting"));
+}
+
 } // namespace
 
 QStringList schemaStatements()
@@ -408,8 +416,10 @@ bool mergePending(const QSqlDatabase& db, int minimum, QString* error)
         connection.rollback();
         if (error)
             *error = why;
+        return false;
     }
-    return ok;
+    collectDeletedWaitingRows(db);
+    return true;
 }
 
 RebuildResult rebuild(const QSqlDatabase& db, const std::function<void(qint64, qint64)>& progress)
@@ -453,6 +463,7 @@ RebuildResult rebuild(const QSqlDatabase& db, const std::function<void(qint64, q
         return fail(why);
     if (!connection.commit())
         return fail(connection.lastError().text());
+    collectDeletedWaitingRows(db);
     if (progress)
         progress(result.documents, *total);
     result.ok = true;
