@@ -1,13 +1,19 @@
 // Registration at scale: for generated archives of the given sizes, the
 // rate of registration one transaction a message and in batches of 100,
 // next to the bare insert rate of the same rows through the database
-// driver (into an archive with the body index, whose trigger numbers each
+// driver (into an archive with the body index, whose trigger queues each
 // row, and into one without), then the time to open the list, to sort it
 // by subject, and the resident memory (bench_list measures the list at
 // 100,000 without registering every row).
 //
+// The four archives fill in turns of 500 messages each, so that the
+// machine's slow and fast moments (its disk's above all: every commit
+// waits for it) fall on all four alike.
+//
 //   bench_archive [SIZE...]   (default 10000)
 #include "BenchArguments.h"
+#include "BenchArchive.h"
+#include "BenchBareInsert.h"
 #include "BenchMemory.h"
 #include "archive/ArchiveListModel.h"
 #include "archive/BodyIndex.h"
@@ -56,74 +62,41 @@ Registration::Input inputFor(int i, const QString& file)
     return input;
 }
 
-// Registers count messages numbered from first, committing every batch;
-// the rate, or nullopt when one fails.
-std::optional<double> registerAll(TDm_Ldb& dm, int first, int count, int batch, const QString& file)
+constexpr int kTurn = 500;
+
+// Registers the messages, committing every batch; the time taken, or
+// nullopt when one fails.
+std::optional<qint64> registerAll(TDm_Ldb& dm, const QList<Registration::Input>& inputs, int batch)
 {
     QElapsedTimer timer;
     timer.start();
     QSqlDatabase db = dm.database();
-    for (int i = first; i < first + count; ++i) {
-        const bool batched = batch > 1;
-        if (batched && (i - first) % batch == 0)
+    const bool batched = batch > 1;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        if (batched && i % batch == 0)
             db.transaction();
-        if (!Registration::registerMessage(dm, inputFor(i, file), {}, batched).ok())
+        if (!Registration::registerMessage(dm, inputs.at(i), {}, batched).ok())
             return std::nullopt;
-        if (batched && ((i - first) % batch == batch - 1 || i == first + count - 1)) {
+        if (batched && (i % batch == batch - 1 || i == inputs.size() - 1)) {
             if (!db.commit())
                 return std::nullopt;
             Registration::settleBodyIndex(dm);
         }
     }
-    return count * 1000.0 / qMax<qint64>(1, timer.elapsed());
+    return timer.elapsed();
 }
 
-// Inserts the rows registration writes through the driver alone, one
-// transaction per message; the rate.
-double bareInsertRate(ChildProcessRunner& runner, const QString& path, int size, const QString& mail,
-                      bool withoutBodyIndex)
+QList<Registration::Input> inputsFor(int first, int count, const QString& file)
 {
-    TDm_Ldb raw(runner, QString());
-    raw.pointConnection(ArchiveTarget{QString(), path});
-    raw.open();
-    QSqlDatabase db = raw.database();
-    if (withoutBodyIndex) {
-        QSqlQuery drop(db);
-        for (const QString& statement : BodyIndex::dropStatements())
-            drop.exec(statement);
-    }
-    QFile f(mail);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = f.readAll();
-    QSqlQuery index(db);
-    QSqlQuery data(db);
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < size; ++i) {
-        const Registration::Input in = inputFor(i, mail);
-        db.transaction();
-        index.prepare(QStringLiteral("insert into Message_IdxTbl (Message_ID,Message_Date,Sender_Name,Sender_Address,"
-                                     "Recieve_Address,Message_Subject,Message_dtype,Message_ftype,MailBody) values "
-                                     "(?,?,?,?,?,?,'1','1',?)"));
-        index.addBindValue(in.fields.Message_ID);
-        index.addBindValue(MessageFields::parseMessageDate(in.fields.Message_Date));
-        index.addBindValue(in.fields.Sender_Name);
-        index.addBindValue(in.fields.Sender_Address);
-        index.addBindValue(in.fields.Recieve_Address);
-        index.addBindValue(in.fields.Message_Subject);
-        index.addBindValue(in.mailBody);
-        index.exec();
-        data.prepare(QStringLiteral("insert into Message_DatTBL (Message_ID,Message_Date,Message_FileName,"
-                                    "Message_FileExt,MailDat) values (?,?,'message.eml','.eml',?)"));
-        data.addBindValue(in.fields.Message_ID);
-        data.addBindValue(MessageFields::parseMessageDate(in.fields.Message_Date));
-        data.addBindValue(bytes);
-        data.exec();
-        db.commit();
-    }
-    index.finish();
-    data.finish();
-    return size * 1000.0 / qMax<qint64>(1, timer.elapsed());
+    QList<Registration::Input> inputs;
+    for (int i = first; i < first + count; ++i)
+        inputs << inputFor(i, file);
+    return inputs;
+}
+
+double rate(int count, qint64 ms)
+{
+    return count * 1000.0 / qMax<qint64>(1, ms);
 }
 
 } // namespace
@@ -145,38 +118,47 @@ int main(int argc, char** argv)
         const QString bare = dir.filePath(QStringLiteral("bare-%1.fdb").arg(size));
         const QString batched = dir.filePath(QStringLiteral("batched-%1.fdb").arg(size));
         const QString bareWithoutIndex = dir.filePath(QStringLiteral("bare-without-index-%1.fdb").arg(size));
-        if (!createArchive(ArchiveTarget{QString(), registered}).isEmpty()
-            || !createArchive(ArchiveTarget{QString(), bareWithoutIndex}).isEmpty()
-            || !createArchive(ArchiveTarget{QString(), batched}).isEmpty()
-            || !createArchive(ArchiveTarget{QString(), bare}).isEmpty()) {
-            out << "cannot create archives\n";
-            return 1;
-        }
         bool terminated = false;
         ChildProcessRunner runner(terminated);
 
         // Registration, one transaction per message as the program does,
-        // then in batches of 100 as "register --commit-every 100" does.
-        TDm_Ldb dm(runner, QString());
-        dm.pointConnection(ArchiveTarget{QString(), registered});
-        dm.open();
-        QElapsedTimer timer;
-        const std::optional<double> registerRate = registerAll(dm, 0, size, 1, mail);
-        TDm_Ldb batchDm(runner, QString());
-        batchDm.pointConnection(ArchiveTarget{QString(), batched});
-        batchDm.open();
-        const std::optional<double> batchRate = registerAll(batchDm, 0, size, 100, mail);
-        batchDm.close();
-        if (!registerRate || !batchRate) {
-            out << "registration failed\n";
+        // and in batches of 100 as "register --commit-every 100" does; the
+        // same rows through the driver alone, into an archive with the body
+        // index (its trigger queues each row) and into one without.
+        const std::unique_ptr<TDm_Ldb> dm = createBenchArchive(runner, registered);
+        const std::unique_ptr<TDm_Ldb> batchDm = createBenchArchive(runner, batched);
+        const std::unique_ptr<TDm_Ldb> bareDm = createBenchArchive(runner, bare);
+        const std::unique_ptr<TDm_Ldb> withoutDm = createBenchArchive(runner, bareWithoutIndex, BodyIndexKept::No);
+        if (!dm || !batchDm || !bareDm || !withoutDm) {
+            out << "cannot create archives\n";
             return 1;
         }
-
-        // The same rows through the driver alone, into an archive with the
-        // body index (its trigger numbers each row) and into one without.
-        const double bareRate = bareInsertRate(runner, bare, size, mail, false);
-        const double bareWithoutIndexRate = bareInsertRate(runner, bareWithoutIndex, size, mail, true);
-        dm.close();
+        qint64 registerMs = 0;
+        qint64 batchMs = 0;
+        qint64 bareMs = 0;
+        qint64 withoutMs = 0;
+        for (int first = 0; first < size; first += kTurn) {
+            const QList<Registration::Input> inputs = inputsFor(first, qMin(kTurn, size - first), mail);
+            const std::optional<qint64> one = registerAll(*dm, inputs, 1);
+            const std::optional<qint64> batch = registerAll(*batchDm, inputs, 100);
+            if (!one || !batch) {
+                out << "registration failed\n";
+                return 1;
+            }
+            registerMs += *one;
+            batchMs += *batch;
+            bareMs += bareInsertRows(bareDm->database(), inputs);
+            withoutMs += bareInsertRows(withoutDm->database(), inputs);
+        }
+        batchDm->close();
+        bareDm->close();
+        withoutDm->close();
+        const double registerRate = rate(size, registerMs);
+        const double batchRate = rate(size, batchMs);
+        const double bareRate = rate(size, bareMs);
+        const double bareWithoutIndexRate = rate(size, withoutMs);
+        dm->close();
+        QElapsedTimer timer;
 
         const long before = residentKb();
         TDm_Ldb listDm(runner, QString());
@@ -196,8 +178,8 @@ int main(int argc, char** argv)
         out << QString::asprintf("%7d messages: registration %7.1f msg/s, bare insert %7.1f msg/s (ratio %.2f), "
                                  "without the body index %7.1f msg/s (ratio %.2f); in batches of 100 %7.1f msg/s; "
                                  "open list %5lld ms, sort by subject %5lld ms, list memory %6ld KB (process %ld KB)\n",
-                                 size, *registerRate, bareRate, *registerRate / bareRate, bareWithoutIndexRate,
-                                 *registerRate / bareWithoutIndexRate, *batchRate, static_cast<long long>(openMs),
+                                 size, registerRate, bareRate, registerRate / bareRate, bareWithoutIndexRate,
+                                 registerRate / bareWithoutIndexRate, batchRate, static_cast<long long>(openMs),
                                  static_cast<long long>(sortMs), after - before, after);
         out.flush();
     }

@@ -1,6 +1,7 @@
 // Imports a generated mbox file of COUNT messages (10,000 by default) as
 // "archive import" does, and inserts the same messages' rows through the
 // driver alone in the same batches; prints both rates and their ratio.
+#include "BenchMessages.h"
 #include "archive/ArchiveTarget.h"
 #include "archive/FirebirdClient.h"
 #include "archive/MailboxImport.h"
@@ -21,16 +22,7 @@ constexpr int kBatch = 50; // as the window's import commits
 
 QByteArray message(int i)
 {
-    return QStringLiteral("Message-Id: <import%1@example.jp>\nDate: Fri, 05 Jan 2024 %2:%3:%4 +0900\n"
-                          "From: =?UTF-8?B?5bGx55Sw?= <sender%5@example.jp>\nTo: me@example.jp\n"
-                          "Subject: =?UTF-8?B?5Lu25ZCN?= %1\nContent-Type: text/plain; charset=UTF-8\n\n")
-               .arg(i)
-               .arg(i / 3600 % 24, 2, 10, QChar(u'0'))
-               .arg(i / 60 % 60, 2, 10, QChar(u'0'))
-               .arg(i % 60, 2, 10, QChar(u'0'))
-               .arg(i % 500)
-               .toUtf8()
-        + QStringLiteral("本文です。").repeated(100).toUtf8() + "\n";
+    return benchMessage(QStringLiteral("import"), i, 100);
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 // Japanese bodies of 2-10 KB, the time of a subject pattern search, a
 // one-keyword body search, a two-keyword "and" body search and a Latin
 // keyword (folded to upper case), each through the list's filter next to a
-// bare SELECT COUNT(*) of the same condition through the driver.
+// bare SELECT COUNT(*) of the same condition through the driver: first
+// reading every body, then through the body index after its rebuild.
 //
 //   bench_search [SIZE...]   (default 10000 100000)
+#include "BenchArchive.h"
 #include "BenchArguments.h"
 #include "archive/ArchiveFilter.h"
 #include "archive/ArchiveListModel.h"
@@ -171,17 +173,20 @@ int main(int argc, char** argv)
     };
     for (const int size : sizes) {
         const QString path = dir.filePath(QStringLiteral("search-%1.fdb").arg(size));
-        if (!createArchive(ArchiveTarget{QString(), path}).isEmpty()) {
+        bool terminated = false;
+        ChildProcessRunner runner(terminated);
+        // Filled as an archive of an older program, without the index: the
+        // first searches read every body, and the rebuild adds the index
+        // as "archive reindex" does, so that the file's growth is its size.
+        const std::unique_ptr<TDm_Ldb> archive = createBenchArchive(runner, path, BodyIndexKept::No);
+        if (!archive) {
             out << "cannot create the archive\n";
             return 1;
         }
-        bool terminated = false;
-        ChildProcessRunner runner(terminated);
-        TDm_Ldb dm(runner, QString());
-        dm.pointConnection(ArchiveTarget{QString(), path});
+        TDm_Ldb& dm = *archive;
         QElapsedTimer timer;
         timer.start();
-        if (!dm.open() || !fill(dm, size, out))
+        if (!fill(dm, size, out))
             return 1;
         out << QString::asprintf("%7d messages generated in %.1f s\n", size, timer.elapsed() / 1000.0);
         out.flush();
