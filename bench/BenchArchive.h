@@ -4,6 +4,7 @@
 #include "archive/BodyIndex.h"
 #include "archive/FirebirdClient.h"
 #include "archive/TDm_Ldb.h"
+#include "platform/ChildProcessRunner.h"
 
 #include <QSqlQuery>
 

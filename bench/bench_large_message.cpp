@@ -1,9 +1,13 @@
 // A message with a large attachment in the real window (offscreen): the
 // longest time the event loop stood still while the message was opened
 // and shown, next to GMime's bare parse of the same bytes, and the memory
-// registration held at its peak, in copies of the file.
+// registration held at its peak, in copies of the file, next to what the
+// database engine alone holds at the peak of a bare insert of the same
+// rows (its page cache grows with what it writes, whoever writes).
 //
 //   QT_QPA_PLATFORM=offscreen bench_large_message [MB]   (default 25)
+#include "BenchArchive.h"
+#include "BenchBareInsert.h"
 #include "BenchMemory.h"
 #include "archive/ArchiveTarget.h"
 #include "archive/FirebirdClient.h"
@@ -164,6 +168,25 @@ int main(int argc, char** argv)
                              static_cast<long long>(displayStall), static_cast<long long>(bareParseMs(bytes)),
                              (shownKb - idle) / 1024.0, static_cast<long long>(registrationStall),
                              (peak - idle) / 1024.0, (peak - idle) / fileKb);
+    // The bare library's counterpart: the same rows through the driver into
+    // another archive, the bytes already in memory.
+    bool terminated = false;
+    ChildProcessRunner runner(terminated);
+    const std::unique_ptr<TDm_Ldb> bare
+        = createBenchArchive(runner, env.root() + QStringLiteral("/bare.fdb"), BodyIndexKept::No);
+    if (!bare || !reading->displayed()) {
+        out << "cannot create the bare archive\n";
+        return 1;
+    }
+    const QList<Registration::Input> rows{Registration::inputFrom(*reading->displayed())};
+    const long beforeBare = residentKb();
+    resetPeak();
+    bareInsertRows(bare->database(), rows);
+    const long barePeak = qMax(peakResidentKb(), beforeBare);
+    out << QString::asprintf("bare insert of the same rows: %.1f MB more at its peak (%.2f copies of the file); "
+                             "registration held %.2f copies beyond it\n",
+                             (barePeak - beforeBare) / 1024.0, (barePeak - beforeBare) / fileKb,
+                             (peak - idle - (barePeak - beforeBare)) / fileKb);
     window->close();
     return 0;
 }
