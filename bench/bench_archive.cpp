@@ -6,9 +6,10 @@
 // by subject, and the resident memory (bench_list measures the list at
 // 100,000 without registering every row).
 //
-// The four archives fill in turns of 500 messages each, so that the
-// machine's slow and fast moments (its disk's above all: every commit
-// waits for it) fall on all four alike.
+// The four archives fill in turns of 500 messages each, every other turn
+// in the opposite order, so that the machine's slow and fast moments (its
+// disk's above all: every commit waits for it) and what one run leaves the
+// disk doing fall on all four alike.
 //
 //   bench_archive [SIZE...]   (default 10000)
 #include "BenchArguments.h"
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -139,16 +141,27 @@ int main(int argc, char** argv)
         qint64 withoutMs = 0;
         for (int first = 0; first < size; first += kTurn) {
             const QList<Registration::Input> inputs = inputsFor(first, qMin(kTurn, size - first), mail);
-            const std::optional<qint64> one = registerAll(*dm, inputs, 1);
-            const std::optional<qint64> batch = registerAll(*batchDm, inputs, 100);
-            if (!one || !batch) {
-                out << "registration failed\n";
-                return 1;
+            const std::function<bool()> runs[] = {
+                [&] {
+                    const std::optional<qint64> ms = registerAll(*dm, inputs, 1);
+                    registerMs += ms.value_or(0);
+                    return ms.has_value();
+                },
+                [&] {
+                    const std::optional<qint64> ms = registerAll(*batchDm, inputs, 100);
+                    batchMs += ms.value_or(0);
+                    return ms.has_value();
+                },
+                [&] { return (bareMs += bareInsertRows(bareDm->database(), inputs)) >= 0; },
+                [&] { return (withoutMs += bareInsertRows(withoutDm->database(), inputs)) >= 0; },
+            };
+            const bool reversed = (first / kTurn) % 2 == 1;
+            for (int r = 0; r < 4; ++r) {
+                if (!runs[reversed ? 3 - r : r]()) {
+                    out << "registration failed\n";
+                    return 1;
+                }
             }
-            registerMs += *one;
-            batchMs += *batch;
-            bareMs += bareInsertRows(bareDm->database(), inputs);
-            withoutMs += bareInsertRows(withoutDm->database(), inputs);
         }
         batchDm->close();
         bareDm->close();

@@ -3,8 +3,9 @@
 // --commit-every 100, next to bare inserts of the same rows through the
 // driver, one transaction a message, into an archive with the body index
 // (its trigger queues each row) and into one without. The four take turns
-// of 2,000 files, so that the disk's slow and fast moments fall on all
-// alike; each turn of the command line is one run of it.
+// of 2,000 files, every other turn in the opposite order, so that the
+// disk's slow and fast moments fall on all alike; each turn of the command
+// line is one run of it.
 //
 //   bench_register [COUNT]
 #include "BenchArchive.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -105,16 +107,27 @@ int main(int argc, char** argv)
     qint64 withoutMs = 0;
     for (int first = 0; first < count; first += kTurn) {
         const int n = qMin(kTurn, count - first);
-        const std::optional<qint64> one = registerByCommand(oneByOne, files.mid(first, n), 1);
-        const std::optional<qint64> batch = registerByCommand(batched, files.mid(first, n), 100);
-        if (!one || !batch) {
-            out << "registration failed\n";
-            return 1;
+        const std::function<bool()> runs[] = {
+            [&] {
+                const std::optional<qint64> ms = registerByCommand(oneByOne, files.mid(first, n), 1);
+                oneMs += ms.value_or(0);
+                return ms.has_value();
+            },
+            [&] {
+                const std::optional<qint64> ms = registerByCommand(batched, files.mid(first, n), 100);
+                batchMs += ms.value_or(0);
+                return ms.has_value();
+            },
+            [&] { return (bareMs += bareInsertRows(bareDm->database(), inputs.mid(first, n))) >= 0; },
+            [&] { return (withoutMs += bareInsertRows(withoutDm->database(), inputs.mid(first, n))) >= 0; },
+        };
+        const bool reversed = (first / kTurn) % 2 == 1;
+        for (int r = 0; r < 4; ++r) {
+            if (!runs[reversed ? 3 - r : r]()) {
+                out << "registration failed\n";
+                return 1;
+            }
         }
-        oneMs += *one;
-        batchMs += *batch;
-        bareMs += bareInsertRows(bareDm->database(), inputs.mid(first, n));
-        withoutMs += bareInsertRows(withoutDm->database(), inputs.mid(first, n));
     }
     const double without = rate(count, withoutMs);
     out << QString::asprintf("%d files: archive register %.1f msg/s one by one (ratio %.2f to bare inserts without "
