@@ -30,6 +30,7 @@ private Q_SLOTS:
     void registrationQueuesItsRowsAndMerges();
     void deletionAndOtherWritersKeepNumbersInStep();
     void mergeReadsEachWaitingMessageOnce();
+    void rowsRegisteredDuringAMergeKeepWaiting();
     void damagedSegmentFallsBackToReading();
     void candidatesInSeveralListsListEachRowOnce();
     void reindexAddsTheIndexToAnOlderArchive();
@@ -441,6 +442,39 @@ void TestBodyIndex::reindexAddsTheIndexToAnOlderArchive()
                  .isEmpty(),
              false);
     QCOMPARE(exitCode, 1);
+}
+
+void TestBodyIndex::rowsRegisteredDuringAMergeKeepWaiting()
+{
+    // The merge reads the waiting rows, then empties the table in the same
+    // transaction: that it takes exactly the rows it read rests on the
+    // transaction being a snapshot. Here another connection registers
+    // between the read and the delete.
+    QVERIFY(registerBody(QStringLiteral("before"), 1, QStringLiteral("見積")));
+    TDm_Ldb other(*m_fx.runner, m_fx.env->programFolder());
+    other.pointConnection(ArchiveTarget{QString(), m_fx.archive});
+    QVERIFY(other.open());
+    QSqlDatabase merging = m_fx.dm->database();
+    QVERIFY(merging.transaction());
+    QSqlQuery q(merging);
+    QVERIFY(q.exec(QStringLiteral("select rdb$get_context('SYSTEM', 'ISOLATION_LEVEL') from rdb$database")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("SNAPSHOT"));
+    QVERIFY(q.exec(QStringLiteral("select count(*) from Body_Waiting")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    Registration::Input input;
+    input.fields.Message_ID = QStringLiteral("during");
+    input.date = dateOf(2);
+    input.mailBody = QStringLiteral("見積");
+    input.fileName = QStringLiteral("during.eml");
+    QVERIFY(Registration::registerMessage(other, input).ok());
+    QVERIFY(q.exec(QStringLiteral("delete from Body_Waiting")));
+    q.finish();
+    QVERIFY(merging.commit());
+    QVERIFY(q.exec(QStringLiteral("select Wait_Message_ID from Body_Waiting")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("during"));
+    QVERIFY(!q.next());
+    q.finish();
+    other.close();
 }
 
 void TestBodyIndex::rebuildReplacesAnIndexOfAnEarlierShape()
