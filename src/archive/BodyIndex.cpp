@@ -337,8 +337,8 @@ QStringList schemaStatements()
 {
     // A new or changed row waits in Body_Waiting: one small row on a page
     // of a table without an index, the least a commit can be made to write
-    // (each page it touches is one more synchronous write). Nothing but a
-    // merge reads or empties that table, so no writer ever waits on one.
+    // (each page it touches is one more synchronous write). Only a merge
+    // deletes from that table, so no writer ever waits on one.
     const QString wait = QStringLiteral(
         "insert into Body_Waiting (Wait_Message_ID, Wait_Message_Date) values (NEW.Message_ID, NEW.Message_Date);");
     const QString forgetOld = QStringLiteral(
@@ -368,7 +368,7 @@ QStringList schemaStatements()
         // it waits. Only a new key drops the old one's number.
         QStringLiteral("create trigger Body_Doc_Update for Message_IdxTbl after update as begin "
                        "if (NEW.Message_ID is distinct from OLD.Message_ID "
-                       "or NEW.Message_Date is distinct from OLD.Message_Date) then %1 %2 end")
+                       "or NEW.Message_Date is distinct from OLD.Message_Date) then begin %1 end %2 end")
             .arg(forgetOld, wait),
         QStringLiteral("create trigger Body_Doc_Delete for Message_IdxTbl after delete as begin %1 end").arg(forgetOld),
     };
