@@ -6,8 +6,11 @@
 #include "archive/TDm_Ldb.h"
 #include "platform/ChildProcessRunner.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QTextStream>
 
+#include <functional>
 #include <memory>
 
 enum class BodyIndexKept { Yes, No };
@@ -31,4 +34,31 @@ inline std::unique_ptr<TDm_Ldb> createBenchArchive(ChildProcessRunner& runner, c
         dm->forgetBodyIndexState();
     }
     return dm;
+}
+
+// Fills an archive fast: size rows through one prepared insert, committed
+// every 5,000; bindRow binds row i's values in order. False, said on out,
+// when an insert fails.
+inline bool insertInBatches(QSqlDatabase db, const QString& insert, int size,
+                            const std::function<void(QSqlQuery&, int)>& bindRow, QTextStream& out)
+{
+    QSqlQuery q(db);
+    db.transaction();
+    q.prepare(insert);
+    for (int i = 0; i < size; ++i) {
+        bindRow(q, i);
+        if (!q.exec()) {
+            out << "insert failed: " << q.lastError().text() << '\n';
+            return false;
+        }
+        if (i % 5000 == 4999) {
+            // A statement belongs to its transaction: prepared again after the commit.
+            q.finish();
+            db.commit();
+            db.transaction();
+            q.prepare(insert);
+        }
+    }
+    q.finish();
+    return db.commit();
 }

@@ -6,16 +6,14 @@
 // by subject, and the resident memory (bench_list measures the list at
 // 100,000 without registering every row).
 //
-// The four archives fill in turns of 500 messages each, every other turn
-// in the opposite order, so that the machine's slow and fast moments (its
-// disk's above all: every commit waits for it) and what one run leaves the
-// disk doing fall on all four alike.
+// The four archives fill in turns of 500 messages each (runInTurns).
 //
 //   bench_archive [SIZE...]   (default 10000)
 #include "BenchArguments.h"
 #include "BenchArchive.h"
 #include "BenchBareInsert.h"
 #include "BenchMemory.h"
+#include "BenchTurns.h"
 #include "archive/ArchiveListModel.h"
 #include "archive/BodyIndex.h"
 #include "archive/FirebirdClient.h"
@@ -34,7 +32,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <functional>
 #include <optional>
 
 namespace {
@@ -135,41 +132,27 @@ int main(int argc, char** argv)
             out << "cannot create archives\n";
             return 1;
         }
-        qint64 registerMs = 0;
-        qint64 batchMs = 0;
-        qint64 bareMs = 0;
-        qint64 withoutMs = 0;
-        for (int first = 0; first < size; first += kTurn) {
-            const QList<Registration::Input> inputs = inputsFor(first, qMin(kTurn, size - first), mail);
-            const std::function<bool()> runs[] = {
-                [&] {
-                    const std::optional<qint64> ms = registerAll(*dm, inputs, 1);
-                    registerMs += ms.value_or(0);
-                    return ms.has_value();
-                },
-                [&] {
-                    const std::optional<qint64> ms = registerAll(*batchDm, inputs, 100);
-                    batchMs += ms.value_or(0);
-                    return ms.has_value();
-                },
-                [&] { return (bareMs += bareInsertRows(bareDm->database(), inputs)) >= 0; },
-                [&] { return (withoutMs += bareInsertRows(withoutDm->database(), inputs)) >= 0; },
+        const auto bareRun = [&](TDm_Ldb& into) -> TimedRun {
+            return [&into, &mail](int first, int count) {
+                return std::optional<qint64>(bareInsertRows(into.database(), inputsFor(first, count, mail)));
             };
-            const bool reversed = (first / kTurn) % 2 == 1;
-            for (int r = 0; r < 4; ++r) {
-                if (!runs[reversed ? 3 - r : r]()) {
-                    out << "registration failed\n";
-                    return 1;
-                }
-            }
+        };
+        const std::optional<QList<qint64>> ms = runInTurns(
+            {[&](int first, int count) { return registerAll(*dm, inputsFor(first, count, mail), 1); },
+             [&](int first, int count) { return registerAll(*batchDm, inputsFor(first, count, mail), 100); },
+             bareRun(*bareDm), bareRun(*withoutDm)},
+            size, kTurn);
+        if (!ms) {
+            out << "registration failed\n";
+            return 1;
         }
         batchDm->close();
         bareDm->close();
         withoutDm->close();
-        const double registerRate = rate(size, registerMs);
-        const double batchRate = rate(size, batchMs);
-        const double bareRate = rate(size, bareMs);
-        const double bareWithoutIndexRate = rate(size, withoutMs);
+        const double registerRate = rate(size, ms->at(0));
+        const double batchRate = rate(size, ms->at(1));
+        const double bareRate = rate(size, ms->at(2));
+        const double bareWithoutIndexRate = rate(size, ms->at(3));
         dm->close();
         QElapsedTimer timer;
 

@@ -5,6 +5,7 @@
 // list takes next to the size of the column values it holds.
 //
 //   bench_list [SIZE...]   (default 10000 100000)
+#include "BenchArchive.h"
 #include "BenchArguments.h"
 #include "BenchMemory.h"
 #include "archive/ArchiveListModel.h"
@@ -33,12 +34,9 @@ const char* const kColumns = "Message_ID, Message_Date, Account_Key, Sender_Name
 // subjects mostly distinct, some replies.
 bool fill(QSqlDatabase db, int size, QTextStream& out)
 {
-    QSqlQuery q(db);
     const QString insert = QStringLiteral("insert into Message_IdxTbl (%1, MailBody) values (?,?,?,?,?,?,?,?,?)")
                                .arg(QLatin1String(kColumns));
-    db.transaction();
-    q.prepare(insert);
-    for (int i = 0; i < size; ++i) {
+    return insertInBatches(db, insert, size, [](QSqlQuery& q, int i) {
         q.addBindValue(QStringLiteral("<%1.%2@mail.example.co.jp>").arg(i * 7919 % 1000003).arg(i));
         q.addBindValue(QDateTime(QDate(2015, 1, 1).addDays((i * 37) % 3650), QTime(i % 24, i % 60, (i / 7) % 60)));
         q.addBindValue(QStringLiteral("me@example.co.jp"));
@@ -49,19 +47,7 @@ bool fill(QSqlDatabase db, int size, QTextStream& out)
         q.addBindValue(i % 5 == 0 ? QStringLiteral("Re: 件名 %1 のお知らせ").arg((i * 7919) % 100000)
                                   : QStringLiteral("件名 %1 のお知らせ").arg((i * 7919) % 100000));
         q.addBindValue(QStringLiteral("本文"));
-        if (!q.exec()) {
-            out << "insert failed: " << q.lastError().text() << '\n';
-            return false;
-        }
-        if (i % 5000 == 4999) {
-            q.finish();
-            db.commit();
-            db.transaction();
-            q.prepare(insert);
-        }
-    }
-    q.finish();
-    return db.commit();
+    }, out);
 }
 
 struct Bare
@@ -120,17 +106,15 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTemporaryDir dir;
     for (const int size : sizes) {
-        const QString path = dir.filePath(QStringLiteral("list-%1.fdb").arg(size));
-        if (!createArchive(ArchiveTarget{QString(), path}).isEmpty()) {
+        bool terminated = false;
+        ChildProcessRunner runner(terminated);
+        const std::unique_ptr<TDm_Ldb> archive
+            = createBenchArchive(runner, dir.filePath(QStringLiteral("list-%1.fdb").arg(size)));
+        if (!archive || !fill(archive->database(), size, out)) {
             out << "cannot create the archive\n";
             return 1;
         }
-        bool terminated = false;
-        ChildProcessRunner runner(terminated);
-        TDm_Ldb dm(runner, QString());
-        dm.pointConnection(ArchiveTarget{QString(), path});
-        if (!dm.open() || !fill(dm.database(), size, out))
-            return 1;
+        TDm_Ldb& dm = *archive;
         // The first opening gives the memory (freed memory would be reused
         // by a second) and brings the pages into the cache, as a user who
         // opens the list again has them; the second is timed.

@@ -3,14 +3,14 @@
 // --commit-every 100, next to bare inserts of the same rows through the
 // driver, one transaction a message, into an archive with the body index
 // (its trigger queues each row) and into one without. The four take turns
-// of 2,000 files, every other turn in the opposite order, so that the
-// disk's slow and fast moments fall on all alike; each turn of the command
-// line is one run of it.
+// of 2,000 files (runInTurns); each turn of the command line is one run of
+// it.
 //
 //   bench_register [COUNT]
 #include "BenchArchive.h"
 #include "BenchBareInsert.h"
 #include "BenchMessages.h"
+#include "BenchTurns.h"
 #include "platform/ChildProcessRunner.h"
 #include "reading/DisplayedMessage.h"
 #include "reading/MessageSummary.h"
@@ -23,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <functional>
 #include <optional>
 
 namespace {
@@ -85,8 +84,6 @@ int main(int argc, char** argv)
         }
         inputs << Registration::inputFrom(*shown);
     }
-    const QStringList names{QStringLiteral("one-by-one"), QStringLiteral("batched"), QStringLiteral("bare"),
-                            QStringLiteral("bare-without-index")};
     bool terminated = false;
     ChildProcessRunner runner(terminated);
     // The command line's archives, closed here while it runs.
@@ -101,34 +98,27 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    qint64 oneMs = 0;
-    qint64 batchMs = 0;
-    qint64 bareMs = 0;
-    qint64 withoutMs = 0;
-    for (int first = 0; first < count; first += kTurn) {
-        const int n = qMin(kTurn, count - first);
-        const std::function<bool()> runs[] = {
-            [&] {
-                const std::optional<qint64> ms = registerByCommand(oneByOne, files.mid(first, n), 1);
-                oneMs += ms.value_or(0);
-                return ms.has_value();
-            },
-            [&] {
-                const std::optional<qint64> ms = registerByCommand(batched, files.mid(first, n), 100);
-                batchMs += ms.value_or(0);
-                return ms.has_value();
-            },
-            [&] { return (bareMs += bareInsertRows(bareDm->database(), inputs.mid(first, n))) >= 0; },
-            [&] { return (withoutMs += bareInsertRows(withoutDm->database(), inputs.mid(first, n))) >= 0; },
+    const auto commandRun = [&](const QString& archive, int commitEvery) -> TimedRun {
+        return [&, archive, commitEvery](int first, int n) {
+            return registerByCommand(archive, files.mid(first, n), commitEvery);
         };
-        const bool reversed = (first / kTurn) % 2 == 1;
-        for (int r = 0; r < 4; ++r) {
-            if (!runs[reversed ? 3 - r : r]()) {
-                out << "registration failed\n";
-                return 1;
-            }
-        }
+    };
+    const auto bareRun = [&](TDm_Ldb& into) -> TimedRun {
+        return [&](int first, int n) {
+            return std::optional<qint64>(bareInsertRows(into.database(), inputs.mid(first, n)));
+        };
+    };
+    const std::optional<QList<qint64>> ms
+        = runInTurns({commandRun(oneByOne, 1), commandRun(batched, 100), bareRun(*bareDm), bareRun(*withoutDm)},
+                     count, kTurn);
+    if (!ms) {
+        out << "registration failed\n";
+        return 1;
     }
+    const qint64 oneMs = ms->at(0);
+    const qint64 batchMs = ms->at(1);
+    const qint64 bareMs = ms->at(2);
+    const qint64 withoutMs = ms->at(3);
     const double without = rate(count, withoutMs);
     out << QString::asprintf("%d files: archive register %.1f msg/s one by one (ratio %.2f to bare inserts without "
                              "the body index), %.1f msg/s with --commit-every 100; bare inserts %.1f msg/s with the "

@@ -64,14 +64,10 @@ QString bodyFor(int i, QRandomGenerator& random)
 
 bool fill(TDm_Ldb& dm, int size, QTextStream& out)
 {
-    QSqlDatabase db = dm.database();
     QRandomGenerator random(42);
-    QSqlQuery q(db);
     const QString insert = QStringLiteral("insert into Message_IdxTbl (Message_ID,Message_Date,Sender_Name,"
                                           "Sender_Address,Message_Subject,MailBody) values (?,?,?,?,?,?)");
-    db.transaction();
-    q.prepare(insert);
-    for (int i = 0; i < size; ++i) {
+    return insertInBatches(dm.database(), insert, size, [&random](QSqlQuery& q, int i) {
         q.addBindValue(QStringLiteral("<search%1@example.jp>").arg(i));
         q.addBindValue(QDateTime(QDate(2010, 1, 1).addDays(i % 5000), QTime(i % 24, i % 60)));
         q.addBindValue(QStringLiteral("送信者 %1").arg(i % 500));
@@ -79,20 +75,7 @@ bool fill(TDm_Ldb& dm, int size, QTextStream& out)
         q.addBindValue(i % 100 == 5 ? QStringLiteral("ご請求書送付のお知らせ %1").arg(i)
                                     : QStringLiteral("件名 %1 のお知らせ").arg(i));
         q.addBindValue(bodyFor(i, random));
-        if (!q.exec()) {
-            out << "insert failed: " << q.lastError().text() << '\n';
-            return false;
-        }
-        if (i % 5000 == 4999) {
-            // A statement belongs to its transaction: prepared again after the commit.
-            q.finish();
-            db.commit();
-            db.transaction();
-            q.prepare(insert);
-        }
-    }
-    q.finish();
-    return db.commit();
+    }, out);
 }
 
 struct Case
