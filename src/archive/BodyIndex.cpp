@@ -175,11 +175,14 @@ bool readSegments(const QSqlDatabase& db, const QList<Gram>& grams, Lookup& look
     return true;
 }
 
-std::optional<qint64> countOf(const QSqlDatabase& db, const QString& table)
+std::optional<qint64> countOf(const QSqlDatabase& db, const QString& table, QString* error = nullptr)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("select count(*) from %1").arg(table)) || !query.next())
+    if (!query.exec(QStringLiteral("select count(*) from %1").arg(table)) || !query.next()) {
+        if (error)
+            *error = failed(query);
         return std::nullopt;
+    }
     return query.value(0).toLongLong();
 }
 
@@ -395,12 +398,9 @@ bool isPresent(const QSqlDatabase& db)
 bool mergePending(const QSqlDatabase& db, int minimum, QString* error)
 {
     QSqlDatabase connection = db;
-    const std::optional<qint64> pending = countOf(db, QStringLiteral("Body_Waiting"));
-    if (!pending) {
-        if (error)
-            *error = connection.lastError().text();
+    const std::optional<qint64> pending = countOf(db, QStringLiteral("Body_Waiting"), error);
+    if (!pending)
         return false;
-    }
     if (*pending == 0 || *pending < minimum)
         return true;
     if (!connection.transaction()) {
@@ -452,10 +452,10 @@ RebuildResult rebuild(const QSqlDatabase& db, const std::function<void(qint64, q
                                 "select next value for Body_Doc_Seq, Message_ID, Message_Date from Message_IdxTbl")},
                 &result.error))
         return fail(result.error);
-    const std::optional<qint64> total = countOf(db, QStringLiteral("Body_Doc"));
-    if (!total)
-        return fail(connection.lastError().text());
     QString why;
+    const std::optional<qint64> total = countOf(db, QStringLiteral("Body_Doc"), &why);
+    if (!total)
+        return fail(why);
     if (!readNumberedBodies(db, &result.documents, &result.segments, &why, [&](qint64 done) {
             if (progress)
                 progress(done, *total);
