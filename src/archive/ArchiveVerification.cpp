@@ -8,6 +8,7 @@
 #include "reading/DisplayedMessage.h"
 #include "reading/MessageFileKind.h"
 #include "reading/MessageIndex.h"
+#include "reading/MessageSummary.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -111,16 +112,19 @@ void storedMessages(TDm_Ldb& dm, const Progress& progress, Report& report)
         ++report.messagesChecked;
         if (progress)
             progress(report.messagesChecked, total);
-        if (messageFileKind(name) != MessageFileKind::Eml)
-            continue; // .msg files are not read here yet
         QString error;
-        const auto shown = DisplayedMessage::fromBytes(bytes, name, {}, &error);
+        const auto shown = messageFileKind(name) == MessageFileKind::Msg
+            ? displayOutlookBytesWithoutWindow(bytes, name, {}, &error)
+            : DisplayedMessage::fromBytes(bytes, name, {}, &error);
         if (!shown) {
             report.problems.append({id, date, kVerifyUnreadable + error});
             continue;
         }
         const QString derivedId = Registration::fitColumn(shown->field(DisplayedMessage::MessageId), kMessageIdColumn);
-        if (derivedId != id || shown->date() != date)
+        // A message without a date of its own was filed under one from
+        // outside it (a file's time, a mailbox's separator): any date holds.
+        const bool dateHolds = !shown->date().isValid() || shown->date() == date;
+        if (derivedId != id || !dateHolds)
             report.problems.append(
                 {id, date, kVerifyKeyDiffers.arg(derivedId, shown->field(DisplayedMessage::MessageDate))});
     }

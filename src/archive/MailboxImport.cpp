@@ -80,7 +80,7 @@ private:
         m_summary.total = message.total;
         QString displayError;
         const auto shown = displayBytesWithoutWindow(message.bytes, MailboxReader::storedName(message),
-                                                     m_options.accountRows, &displayError);
+                                                     m_options.accountRows, &displayError, message.fallbackDate);
         const QString reason = refusalReason(shown, displayError);
         if (!reason.isEmpty()) {
             refuse(message, reason);

@@ -157,8 +157,10 @@ int registerFiles(const Invocation& call, CliStreams s)
             db.rollback();
             // What the batch would have stored is not there; refusals stay as they were.
             for (const QString& line : std::as_const(pending)) {
-                const bool stored = line.endsWith(QLatin1String(": registered")) || line.endsWith(QLatin1String(": replaced"));
-                s.out << (stored ? line.section(QStringLiteral(": "), 0, -2) + QStringLiteral(": not stored (") + reason + u')'
+                const bool stored
+                    = line.endsWith(QLatin1String(": registered")) || line.endsWith(QLatin1String(": replaced"));
+                s.out << (stored ? line.section(QStringLiteral(": "), 0, -2) + QStringLiteral(": not stored (") + reason
+                                  + u')'
                                  : line)
                       << '\n';
             }
@@ -188,10 +190,14 @@ int registerFiles(const Invocation& call, CliStreams s)
             allRegistered = false;
             continue;
         }
+        const Registration::Input input = Registration::inputFrom(*shown);
+        if (Registration::storedState(archive.dm, input) == Registration::StoredState::Same) {
+            say(name + QStringLiteral(": already archived"));
+            continue;
+        }
         if (batched && inBatch == 0)
             archive.dm.database().transaction();
-        const Registration::Result result
-            = Registration::registerMessage(archive.dm, Registration::inputFrom(*shown), {}, batched);
+        const Registration::Result result = Registration::registerMessage(archive.dm, input, {}, batched);
         if (batched)
             ++inBatch;
         if (result.ok()) {

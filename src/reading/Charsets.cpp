@@ -1,10 +1,13 @@
 #include "reading/Charsets.h"
 
+#include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include <cerrno>
-#include <initializer_list>
 #include <iconv.h>
+#include <initializer_list>
 
 namespace Charsets {
 namespace {
@@ -243,10 +246,30 @@ QString cp932(const QByteArray& bytes, Strictness strictness)
     return fast.isNull() ? viaIconv(bytes, "CP932", strictness) : fast;
 }
 
-QString eucJpMs(const QByteArray& bytes)
+QString eucJpMs(const QByteArray& bytes, Strictness strictness = Strictness::Lenient)
 {
     const QString fast = EucJpMsTables::instance().decode(bytes);
-    return fast.isNull() ? viaIconv(bytes, "EUC-JP-MS", Strictness::Lenient) : fast;
+    return fast.isNull() ? viaIconv(bytes, "EUC-JP-MS", strictness) : fast;
+}
+
+// Lead bytes F0-F9 of code page 932 are user-defined characters, which
+// only a private font shows; a text that needs them is far more likely
+// Latin-1 ("Frösche": F6 73) than Shift_JIS.
+bool hasUserDefinedCharacters(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0xE000 && c.unicode() <= 0xE757; });
+}
+
+QString windows1252(const QByteArray& bytes)
+{
+    const QString text = viaIconv(bytes, "WINDOWS-1252", Strictness::Strict);
+    return text.isNull() ? QString::fromLatin1(bytes) : text;
+}
+
+bool isAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 QByteArray normalisedName(const QByteArray& charset)
@@ -255,6 +278,30 @@ QByteArray normalisedName(const QByteArray& charset)
     if (name.startsWith('"') && name.endsWith('"') && name.size() >= 2)
         name = name.mid(1, name.size() - 2);
     return name;
+}
+
+// Names mail clients write for character sets that iconv knows under
+// another name, or reads more narrowly than the senders meant.
+QByteArray iconvName(const QByteArray& name)
+{
+    static const QHash<QByteArray, QByteArray> aliases{
+        {"ks_c_5601-1987", "CP949"},    {"ks_c_5601", "CP949"},
+        {"ksc5601", "CP949"},           {"euc-kr", "CP949"},
+        {"gb2312", "GB18030"},          {"gbk", "GB18030"},
+        {"x-gbk", "GB18030"},           {"cp936", "GB18030"},
+        {"big5", "BIG5-HKSCS"},         {"x-x-big5", "BIG5-HKSCS"},
+        {"iso-8859-8-i", "ISO-8859-8"}, {"iso-8859-6-i", "ISO-8859-6"},
+        {"unicode-1-1-utf-7", "UTF-7"}, {"x-unicode-2-0-utf-7", "UTF-7"},
+        {"tis-620", "CP874"},
+    };
+    return aliases.value(name, name);
+}
+
+// Labels that promise no character set at all.
+bool isUndeclaredName(const QByteArray& name)
+{
+    return name.isEmpty() || name == "x-unknown" || name == "unknown-8bit" || name == "x-user-defined"
+        || name == "default" || name == "none" || name == "unknown";
 }
 
 } // namespace
@@ -266,6 +313,18 @@ QString decodeWithIconvName(const QByteArray& bytes, const QByteArray& name, con
         text = viaIconv(bytes, fallback.constData(), Strictness::Lenient);
     return text.isNull() ? QString::fromLatin1(bytes) : text;
 }
+
+namespace {
+
+// Whether decoded text holds a character beyond ASCII that is not a
+// replacement: some multi-byte sequence was valid UTF-8.
+bool hasUtf8Sequence(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x80 && c != QChar(QChar::ReplacementCharacter); });
+}
+
+} // namespace
 
 bool isValidUtf8(const QByteArray& bytes)
 {
@@ -280,9 +339,23 @@ QString decodeUndeclared(const QByteArray& bytes)
     if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes);
     const QString cp932Text = cp932(bytes, Strictness::Strict);
-    if (!cp932Text.isNull())
+    if (!cp932Text.isNull() && !hasUserDefinedCharacters(cp932Text))
         return cp932Text;
-    return QString::fromLatin1(bytes);
+    return windows1252(bytes);
+}
+
+QString decodeUnlabelled(const QByteArray& bytes)
+{
+    if (isAscii(bytes) || isValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    // EUC-JP first: Japanese in Shift_JIS (leads 81-9F) is almost never
+    // valid EUC-JP, while EUC-JP text often reads as Shift_JIS katakana.
+    // iconv reads bytes 80-A0 as C1 controls, which no text holds.
+    const QString euc = eucJpMs(bytes, Strictness::Strict);
+    if (!euc.isNull()
+        && std::none_of(euc.begin(), euc.end(), [](QChar c) { return c.unicode() >= 0x80 && c.unicode() < 0xA0; }))
+        return euc;
+    return decodeUndeclared(bytes);
 }
 
 QByteArray iso2022jpToEucJp(const QByteArray& bytes)
@@ -351,27 +424,33 @@ QByteArray iso2022jpToEucJp(const QByteArray& bytes)
 QString decode(const QByteArray& bytes, const QByteArray& charset)
 {
     const QByteArray name = normalisedName(charset);
-    if (name.isEmpty() || name == "us-ascii" || name == "ascii")
-        return decodeUndeclared(bytes);
-    if (name == "utf-8" || name == "utf8") {
+    if (isUndeclaredName(name) || name == "us-ascii" || name == "ascii" || name == "ansi_x3.4-1968")
+        return decodeUnlabelled(bytes);
+    if (name == "utf-8" || name == "utf8" || name == "unicode-1-1-utf-8" || name == "x-unicode20utf8") {
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         QString text = decoder(bytes);
-        return decoder.hasError() ? decodeUndeclared(bytes) : text;
+        // A damaged byte in UTF-8 text costs that byte only; text with no
+        // UTF-8 sequence at all is another character set mislabelled.
+        if (decoder.hasError() && !hasUtf8Sequence(text))
+            return decodeUnlabelled(bytes);
+        return text;
     }
     if (name == "shift_jis" || name == "shift-jis" || name == "sjis" || name == "x-sjis" || name == "cp932"
         || name == "windows-31j" || name == "ms_kanji" || name == "ms932")
         return cp932(bytes, Strictness::Lenient);
-    if (name.startsWith("iso-2022-jp") || name == "csiso2022jp")
+    if (name.startsWith("iso-2022-jp") || name == "csiso2022jp") {
+        // A 7-bit label over 8-bit bytes: the bytes were never converted
+        // (bounces from Japanese carriers send UTF-8, EUC-JP and Shift_JIS so).
+        if (!isAscii(bytes))
+            return decodeUnlabelled(bytes);
         return eucJpMs(iso2022jpToEucJp(bytes));
+    }
     if (name == "euc-jp" || name == "eucjp" || name == "x-euc-jp")
         return eucJpMs(bytes);
-    if (name == "iso-8859-1" || name == "latin1") {
-        // Mail labelled Latin-1 is often Windows-1252.
-        const QString text = viaIconv(bytes, "WINDOWS-1252", Strictness::Strict);
-        return text.isNull() ? QString::fromLatin1(bytes) : text;
-    }
-    const QString text = viaIconv(bytes, name.constData(), Strictness::Lenient);
-    return text.isNull() ? decodeUndeclared(bytes) : text;
+    if (name == "iso-8859-1" || name == "latin1")
+        return windows1252(bytes); // mail labelled Latin-1 is often Windows-1252
+    const QString text = viaIconv(bytes, iconvName(name).constData(), Strictness::Lenient);
+    return text.isNull() ? decodeUnlabelled(bytes) : text;
 }
 
 } // namespace Charsets

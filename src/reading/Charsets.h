@@ -11,12 +11,17 @@
 namespace Charsets {
 
 // Decodes bytes declared to be in the given character set. An empty or
-// unknown name falls back to UTF-8, then CP932, then ISO-8859-1.
+// unknown name, or a 7-bit label over 8-bit bytes, is read as unlabelled.
 QString decode(const QByteArray& bytes, const QByteArray& charset);
 
-// The fallback alone: UTF-8 when the bytes are valid UTF-8, else CP932 when
-// they are valid CP932, else ISO-8859-1.
+// Header text without encoded words: UTF-8 when the bytes are valid UTF-8,
+// else CP932 when they are valid CP932 without user-defined characters,
+// else Windows-1252.
 QString decodeUndeclared(const QByteArray& bytes);
+
+// Body text without a usable label (none, a 7-bit label over 8-bit bytes,
+// a name nobody knows): UTF-8, else EUC-JP, else as decodeUndeclared.
+QString decodeUnlabelled(const QByteArray& bytes);
 
 bool isValidUtf8(const QByteArray& bytes);
 

@@ -2,6 +2,7 @@
 
 #include "reading/msg/MsgDisplay.h"
 
+#include "reading/DerivedKey.h"
 #include "reading/MimeMessage.h"
 
 #include <QFile>
@@ -31,12 +32,13 @@ std::unique_ptr<DisplayedMessage> DisplayedMessage::read(const QString& path, co
             *error = QStringLiteral("ファイルを読めません: %1 (%2)").arg(path, file.errorString());
         return nullptr;
     }
-    return fromBytes(file.readAll(), storedName.isEmpty() ? QFileInfo(path).fileName() : storedName, accountRows,
-                     error);
+    return fromBytes(file.readAll(), storedName.isEmpty() ? QFileInfo(path).fileName() : storedName, accountRows, error,
+                     QFileInfo(file).lastModified());
 }
 
 std::unique_ptr<DisplayedMessage> DisplayedMessage::fromBytes(const QByteArray& bytes, const QString& storedName,
-                                                              const QStringList& accountRows, QString* error)
+                                                              const QStringList& accountRows, QString* error,
+                                                              const QDateTime& fallbackDate)
 {
     if (bytes.isEmpty()) {
         if (error)
@@ -58,21 +60,42 @@ std::unique_ptr<DisplayedMessage> DisplayedMessage::fromBytes(const QByteArray& 
     // registering the shown message and re-registering it after an edit of
     // another field give the same key.
     shown->m_date = MessageFields::parseMessageDate(shown->m_fields.Message_Date);
+    shown->completeKey(fallbackDate);
     shown->m_parsed = std::move(parsed);
     return shown;
 }
 
 std::unique_ptr<DisplayedMessage> DisplayedMessage::fromOutlook(const QByteArray& bytes, const QString& storedName,
-                                                                const MsgDisplayResult& result)
+                                                                const MsgDisplayResult& result,
+                                                                const QDateTime& fallbackDate)
 {
     std::unique_ptr<DisplayedMessage> shown(new DisplayedMessage);
     shown->m_bytes = bytes;
     shown->m_fileName = storedName.trimmed();
     shown->m_fields = result.fields;
     shown->m_date = result.date;
+    shown->completeKey(fallbackDate);
     shown->m_body = result.text;
     shown->m_MDatType = result.MDatType;
     return shown;
+}
+
+// Every message can be registered: its bytes give a key when it has no
+// Message-ID, and where it came from gives a date when it has none.
+void DisplayedMessage::completeKey(const QDateTime& fallbackDate)
+{
+    if (m_fields.Message_ID.trimmed().isEmpty())
+        m_fields.Message_ID = DerivedKey::forBytes(m_bytes);
+    if (!m_date.isValid() && fallbackDate.isValid()) {
+        m_fields.Message_Date = MessageFields::formatMessageDate(fallbackDate.toLocalTime());
+        m_date = MessageFields::parseMessageDate(m_fields.Message_Date);
+        m_dateFromOutside = m_date.isValid();
+    }
+}
+
+bool DisplayedMessage::keyDerived() const
+{
+    return DerivedKey::isDerived(m_fields.Message_ID);
 }
 
 bool DisplayedMessage::walk(DisplaySink& sink)
@@ -99,6 +122,8 @@ void DisplayedMessage::setField(Field which, const QString& text)
     if (!slot)
         return;
     *slot = text;
-    if (which == MessageDate)
+    if (which == MessageDate) {
         m_date = MessageFields::parseMessageDate(text);
+        m_dateFromOutside = false;
+    }
 }

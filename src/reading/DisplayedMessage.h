@@ -45,15 +45,22 @@ public:
     // name the archive keeps with the bytes (empty: the file's own name).
     // Null, with the reason in error, when the file cannot be read, is
     // empty, or cannot be parsed as a message.
+    //
+    // A message without a Message-ID gets a key derived from its bytes; one
+    // without a date of its own takes fallbackDate (where the message came
+    // from knows it: an mbox separator, a Maildir name), else the file's
+    // modification time.
     static std::unique_ptr<DisplayedMessage> read(const QString& path, const QStringList& accountRows, QString* error,
                                                   const QString& storedName = QString());
     static std::unique_ptr<DisplayedMessage> fromBytes(const QByteArray& bytes, const QString& storedName,
-                                                       const QStringList& accountRows, QString* error);
+                                                       const QStringList& accountRows, QString* error,
+                                                       const QDateTime& fallbackDate = QDateTime());
 
     // An Outlook message as its display derived it: there is no MIME
-    // message behind it, and no parts walk.
+    // message behind it, and no parts walk. The same key and date rules.
     static std::unique_ptr<DisplayedMessage> fromOutlook(const QByteArray& bytes, const QString& storedName,
-                                                         const MsgDisplayResult& shown);
+                                                         const MsgDisplayResult& shown,
+                                                         const QDateTime& fallbackDate = QDateTime());
 
     // The parts walk, its hand-overs sent to sink. False when a hook ended
     // the display: the message is then incomplete and must not be kept.
@@ -75,6 +82,13 @@ public:
     // field was edited into something that is not one.
     QDateTime date() const { return m_date; }
 
+    // The Message-ID field holds a key derived from the bytes, not one the
+    // message carries.
+    bool keyDerived() const;
+    // The date came from outside the message (fallbackDate): the stored
+    // bytes alone cannot give it again.
+    bool dateFromOutside() const { return m_dateFromOutside; }
+
     QString body() const { return m_body; }
     void setBody(const QString& text) { m_body = text; }
     int MDatType() const { return m_MDatType; }
@@ -88,12 +102,14 @@ public:
 
 private:
     DisplayedMessage() = default;
+    void completeKey(const QDateTime& fallbackDate);
 
     QByteArray m_bytes;
     QString m_fileName;
     std::shared_ptr<const MimeMessage> m_parsed;
     MessageIndexFields m_fields;
     QDateTime m_date;
+    bool m_dateFromOutside = false;
     QString m_body;
     int m_MDatType = 0;
     bool m_TnefFlg = false;

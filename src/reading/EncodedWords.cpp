@@ -100,3 +100,23 @@ QString decodeHeaderText(const QByteArray& rawHeader)
     out += Charsets::decodeUndeclared(raw.mid(position));
     return out;
 }
+
+qsizetype firstAddressEnd(const QByteArray& list)
+{
+    bool quoted = false;
+    int depth = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const char c = list.at(i);
+        if (c == '\\')
+            ++i;
+        else if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '(' || c == '<'))
+            ++depth;
+        else if (!quoted && (c == ')' || c == '>') && depth > 0)
+            --depth;
+        else if (!quoted && depth == 0 && c == ',')
+            return i;
+    }
+    return list.size();
+}

@@ -12,3 +12,7 @@ QString decodeHeaderText(const QByteArray& raw);
 
 // Folded header lines joined into one.
 QByteArray unfoldHeader(const QByteArray& raw);
+
+// Where the first address of an address list (From, To) ends: at the first
+// comma outside quotes, comments and angle brackets, else at the end.
+qsizetype firstAddressEnd(const QByteArray& list);

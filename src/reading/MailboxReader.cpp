@@ -1,6 +1,7 @@
 #include "reading/MailboxReader.h"
 
 #include "base/SafePath.h"
+#include "reading/MailDate.h"
 #include "reading/MessageFileKind.h"
 
 #include <QDir>
@@ -44,6 +45,9 @@ QString readMbox(const QString& path, const std::function<bool(const Message&)>&
                 return {};
             inMessage = true;
             lastBlank = 0;
+            message.fallbackDate = MailDate::fromMboxSeparator(line.trimmed());
+            if (!message.fallbackDate.isValid())
+                message.fallbackDate = QFileInfo(file).lastModified();
             continue;
         }
         if (!inMessage)
@@ -108,6 +112,9 @@ QString readMaildir(const QString& path, const std::function<bool(const Message&
         if (!file.open(QIODevice::ReadOnly))
             return QStringLiteral("メールを読めません: %1 (%2)").arg(files.at(i).path, file.errorString());
         message.bytes = file.readAll();
+        message.fallbackDate = MailDate::fromMaildirName(QFileInfo(file).fileName());
+        if (!message.fallbackDate.isValid())
+            message.fallbackDate = QFileInfo(file).lastModified();
         ++message.position;
         message.done = i + 1;
         message.total = files.size();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,10 @@ struct Message
     QString mailbox;  // the mailbox's name: the mbox file's or the folder's
     int position = 0; // 1, 2, ... within its mailbox
     QByteArray bytes; // the message exactly as stored
+    // The date where the message has none of its own: the mbox separator
+    // line's, or the Maildir file name's delivery time, else the file's
+    // modification time.
+    QDateTime fallbackDate;
     // How far through the mailbox this message is, for a progress display:
     // bytes of an mbox file, files of a Maildir tree.
     qint64 done = 0;

@@ -1,6 +1,7 @@
 #include "reading/MessageIndex.h"
 
 #include "reading/Charsets.h"
+#include "reading/EncodedWords.h"
 #include "reading/MimeMessage.h"
 #include "settings/ParameterTable.h"
 
@@ -93,36 +94,15 @@ QString stripPair(const QString& text, QChar mark)
     return text;
 }
 
-// The encoded text of one word: from the given character (counted from 1)
-// up to the final "?=".
-QByteArray encodedText(const QString& word, int firstCharacter)
-{
-    qsizetype end = word.lastIndexOf(QLatin1String("?="));
-    if (end < 0)
-        end = word.size();
-    return word.mid(firstCharacter - 1, end - (firstCharacter - 1)).toLatin1();
-}
-
 } // namespace
 
 QString recipientName(const QString& rawTo)
 {
-    const qsizetype angle = rawTo.indexOf(u'<');
+    const QString first = rawTo.left(firstAddressEnd(rawTo.toLatin1()));
+    const qsizetype angle = first.indexOf(u'<');
     if (angle < 0)
         return {};
-    const QString before = rawTo.left(angle).trimmed();
-    QString name;
-    const qsizetype utf8 = before.indexOf(QLatin1String("=?UTF-8?"), 0, Qt::CaseInsensitive);
-    const qsizetype jis = before.indexOf(QLatin1String("=?iso-2022-jp?"), 0, Qt::CaseInsensitive);
-    if (utf8 >= 0) {
-        // "=?UTF-8?B?" is ten characters: the text starts at the 11th.
-        name = QString::fromUtf8(QByteArray::fromBase64(encodedText(before.mid(utf8), 11)));
-    } else if (jis >= 0) {
-        // "=?iso-2022-jp?B?" is sixteen characters: the text starts at the 17th.
-        name = Charsets::decode(QByteArray::fromBase64(encodedText(before.mid(jis), 17)), "iso-2022-jp");
-    } else {
-        name = before;
-    }
+    QString name = decodeHeaderText(first.left(angle).trimmed().toLatin1());
     name = stripPair(name, u'"');
     name = stripPair(name, u'\'');
     return name;
@@ -130,11 +110,12 @@ QString recipientName(const QString& rawTo)
 
 QString recipientAddress(const QString& rawTo)
 {
-    const qsizetype open = rawTo.indexOf(u'<');
-    const qsizetype close = rawTo.indexOf(u'>');
-    if (open >= 0 && close >= 0 && open < close)
-        return rawTo.mid(open + 1, close - open - 1);
-    return rawTo;
+    const QString first = rawTo.left(firstAddressEnd(rawTo.toLatin1()));
+    const qsizetype open = first.indexOf(u'<');
+    const qsizetype close = first.indexOf(u'>', open + 1);
+    if (open >= 0 && close >= 0)
+        return first.mid(open + 1, close - open - 1).trimmed();
+    return first.simplified();
 }
 
 QString substituteAccount(const QString& name, const QString& address, const QStringList& accountRows)
@@ -174,16 +155,21 @@ MessageIndexFields deriveIndexFields(const MimeMessage& message, const QStringLi
         const QString apparentlyTo = message.header(QStringLiteral("X-Apparently-To"));
         if (!apparentlyTo.isNull())
             f.Message_Date = dateFromApparentlyTo(apparentlyTo);
+        if (f.Message_Date.isEmpty())
+            f.Message_Date = formatMessageDate(message.receivedDate());
     }
     f.Account_Key = message.header(QStringLiteral("X-Account-Key"));
     if (const auto from = message.firstFrom()) {
         f.Sender_Name = senderName(from->name);
         f.Sender_Address = from->address;
     }
-    const QString rawTo = message.header(QStringLiteral("To"));
+    const QByteArray rawTo = message.rawHeader(QStringLiteral("To"));
     if (!rawTo.isNull()) {
-        f.Recieve_Name = recipientName(rawTo);
-        f.Recieve_Address = recipientAddress(rawTo);
+        // Encoded words are decoded from the raw bytes, so that "B" and "Q"
+        // words and raw 8-bit names follow the sender name's rules.
+        const QString latin = QString::fromLatin1(rawTo);
+        f.Recieve_Name = recipientName(latin);
+        f.Recieve_Address = Charsets::decodeUndeclared(recipientAddress(latin).toLatin1());
         f.Recieve_Name = substituteAccount(f.Recieve_Name, f.Recieve_Address, accountRows);
     }
     f.Message_Subject = message.subject();

@@ -39,10 +39,11 @@ QString MonthToNumber(const QString& month);
 
 // The From display name without enclosing apostrophes or full-width angle brackets.
 QString senderName(const QString& displayName);
-// From the raw "To" value: the text before the first "<", with its one
-// encoded word decoded ("=?UTF-8?" or "=?iso-2022-jp?", always as Base64).
+// From the raw "To" value (its bytes as Latin-1): the first address's text
+// before "<", its encoded words ("B" and "Q") and raw 8-bit text decoded as
+// a sender's name is.
 QString recipientName(const QString& rawTo);
-// From the raw "To" value: the first address in angle brackets, or the whole value.
+// From the raw "To" value: the first address, without its angle brackets.
 QString recipientAddress(const QString& rawTo);
 // Replaces a missing or bare-address recipient name by the matching account row.
 QString substituteAccount(const QString& name, const QString& address, const QStringList& accountRows);

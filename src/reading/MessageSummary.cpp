@@ -78,6 +78,20 @@ std::shared_ptr<const Outlook::MailItem> openOutlookItem(const QString& path, QS
 
 } // namespace
 
+std::unique_ptr<DisplayedMessage> displayOutlookBytesWithoutWindow(const QByteArray& bytes, const QString& name,
+                                                                   const QStringList& accountRows, QString* error,
+                                                                   const QDateTime& fallbackDate)
+{
+    QString reason;
+    const auto item = MsgFileOutlook::itemFromBytes(bytes, &reason);
+    if (!item) {
+        if (error)
+            *error = QStringLiteral("Outlook メッセージとして読めません: %1 (%2)").arg(name, reason);
+        return nullptr;
+    }
+    return DisplayedMessage::fromOutlook(bytes, name, deriveMsgDisplay(*item, accountRows), fallbackDate);
+}
+
 std::unique_ptr<DisplayedMessage> displayOutlookWithoutWindow(const QString& path, const QString& storedName,
                                                               const QStringList& accountRows, QString* error)
 {
@@ -87,17 +101,9 @@ std::unique_ptr<DisplayedMessage> displayOutlookWithoutWindow(const QString& pat
             *error = QStringLiteral("ファイルを読めません: %1 (%2)").arg(path, file.errorString());
         return nullptr;
     }
-    const QByteArray bytes = file.readAll();
-    QString reason;
-    const auto item = openOutlookItem(path, &reason);
-    if (!item) {
-        if (error)
-            *error
-                = QStringLiteral("Outlook メッセージとして読めません: %1 (%2)").arg(QFileInfo(path).fileName(), reason);
-        return nullptr;
-    }
-    return DisplayedMessage::fromOutlook(bytes, storedName.isEmpty() ? QFileInfo(path).fileName() : storedName,
-                                         deriveMsgDisplay(*item, accountRows));
+    return displayOutlookBytesWithoutWindow(file.readAll(),
+                                            storedName.isEmpty() ? QFileInfo(path).fileName() : storedName, accountRows,
+                                            error, QFileInfo(file).lastModified());
 }
 
 MessageSummary summariseFile(const QString& path, const QStringList& accountRows)
@@ -151,7 +157,8 @@ std::unique_ptr<DisplayedMessage> displayWithoutWindow(const QString& path, cons
 }
 
 std::unique_ptr<DisplayedMessage> displayBytesWithoutWindow(const QByteArray& bytes, const QString& name,
-                                                            const QStringList& accountRows, QString* error)
+                                                            const QStringList& accountRows, QString* error,
+                                                            const QDateTime& fallbackDate)
 {
-    return walkWithoutWindow(DisplayedMessage::fromBytes(bytes, name, accountRows, error), error);
+    return walkWithoutWindow(DisplayedMessage::fromBytes(bytes, name, accountRows, error, fallbackDate), error);
 }

@@ -63,12 +63,17 @@ std::unique_ptr<DisplayedMessage> displayWithoutWindow(const QString& path, cons
                                                        QString* error);
 // The same for bytes already read (a message of a mailbox), stored under name.
 std::unique_ptr<DisplayedMessage> displayBytesWithoutWindow(const QByteArray& bytes, const QString& name,
-                                                            const QStringList& accountRows, QString* error);
+                                                            const QStringList& accountRows, QString* error,
+                                                            const QDateTime& fallbackDate = QDateTime());
 
 // The display of an Outlook .msg file without a window; null with the
 // reason when it is no .msg file that can be read.
 std::unique_ptr<DisplayedMessage> displayOutlookWithoutWindow(const QString& path, const QString& storedName,
                                                               const QStringList& accountRows, QString* error);
+// The same for the bytes of one already read, stored under name.
+std::unique_ptr<DisplayedMessage> displayOutlookBytesWithoutWindow(const QByteArray& bytes, const QString& name,
+                                                                   const QStringList& accountRows, QString* error,
+                                                                   const QDateTime& fallbackDate = QDateTime());
 
 MessageSummary summariseMessage(const QByteArray& bytes, const QStringList& accountRows);
 MessageSummary summariseFile(const QString& path, const QStringList& accountRows);

@@ -6,11 +6,13 @@
 #include "reading/ByteArrayStream.h"
 #include "reading/Charsets.h"
 #include "reading/EncodedWords.h"
+#include "reading/MailDate.h"
 
 #include <QFile>
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -251,6 +253,22 @@ QByteArray MimeMessage::rawHeader(const QString& name) const
     return QByteArray();
 }
 
+QList<QByteArray> MimeMessage::rawHeaders(const QString& name) const
+{
+    QList<QByteArray> values;
+    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(d->message));
+    const int count = headers ? g_mime_header_list_get_count(headers) : 0;
+    for (int i = 0; i < count; ++i) {
+        GMimeHeader* h = g_mime_header_list_get_header_at(headers, i);
+        const char* headerName = g_mime_header_get_name(h);
+        if (headerName && name.compare(QLatin1String(headerName), Qt::CaseInsensitive) == 0) {
+            const char* value = g_mime_header_get_raw_value(h);
+            values << unfoldHeader(value ? QByteArray(value) : QByteArray());
+        }
+    }
+    return values;
+}
+
 QString MimeMessage::header(const QString& name) const
 {
     const QByteArray raw = rawHeader(name);
@@ -285,7 +303,12 @@ QString MimeMessage::headerBlock() const
 
 std::optional<Mailbox> MimeMessage::firstFrom() const
 {
-    const QByteArray raw = rawHeader(QStringLiteral("From"));
+    return firstMailbox(QStringLiteral("From"));
+}
+
+std::optional<Mailbox> MimeMessage::firstMailbox(const QString& headerName) const
+{
+    const QByteArray raw = rawHeader(headerName);
     if (raw.isNull())
         return std::nullopt;
     InternetAddressList* list = internet_address_list_parse(parserOptions(), raw.constData());
@@ -302,10 +325,13 @@ std::optional<Mailbox> MimeMessage::firstFrom() const
         box.name = name ? QString::fromUtf8(name) : QString();
         // The display name is decoded here when it holds encoded words:
         // GMime drops text after a padded Base64 word and reads Shift_JIS
-        // without the Windows extension characters.
-        const qsizetype angle = raw.indexOf('<');
-        if (raw.contains("=?") && angle > 0) {
-            QByteArray phrase = raw.left(angle).trimmed();
+        // without the Windows extension characters; raw 8-bit names follow
+        // the rule of other header text. Only the first address's phrase counts.
+        const QByteArray first = raw.left(firstAddressEnd(raw));
+        const qsizetype angle = first.indexOf('<');
+        const bool eightBit = std::any_of(first.begin(), first.end(), [](char c) { return c & 0x80; });
+        if ((first.contains("=?") || eightBit) && angle > 0) {
+            QByteArray phrase = first.left(angle).trimmed();
             if (phrase.size() >= 2 && phrase.startsWith('"') && phrase.endsWith('"'))
                 phrase = phrase.mid(1, phrase.size() - 2).replace("\\\"", "\"").replace("\\\\", "\\");
             box.name = decodeHeaderText(phrase);
@@ -324,11 +350,19 @@ QString MimeMessage::subject() const
 
 QDateTime MimeMessage::date() const
 {
-    GDateTime* date = g_mime_message_get_date(d->message);
-    if (!date)
-        return {};
-    const qint64 seconds = g_date_time_to_unix(date);
-    return QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
+    const QByteArray raw = rawHeader(QStringLiteral("Date"));
+    return raw.isNull() ? QDateTime() : MailDate::parse(raw);
+}
+
+QDateTime MimeMessage::receivedDate() const
+{
+    // Each relay adds its Received header on top: the first is the newest.
+    for (const QByteArray& value : rawHeaders(QStringLiteral("Received"))) {
+        const QDateTime date = MailDate::fromReceived(value);
+        if (date.isValid())
+            return date;
+    }
+    return {};
 }
 
 bool MimeMessage::hasParts() const

@@ -47,14 +47,22 @@ public:
     // a null string when there is none.
     QString header(const QString& name) const;
     QByteArray rawHeader(const QString& name) const;
+    // Every header of that name among the message's own, in order, unfolded.
+    QList<QByteArray> rawHeaders(const QString& name) const;
     int headerCount() const;
     // The whole header block as text.
     QString headerBlock() const;
 
     std::optional<Mailbox> firstFrom() const;
+    // The first mailbox of an address header (From, To), its display name
+    // decoded; none when the header holds no mailbox.
+    std::optional<Mailbox> firstMailbox(const QString& headerName) const;
     QString subject() const;
     // The Date header converted to local time; invalid when absent or unreadable.
     QDateTime date() const;
+    // The date of the newest Received header (the first that has one), in
+    // local time; invalid when none has one.
+    QDateTime receivedDate() const;
 
     // A top-level multipart: the parts walk. Otherwise the single body.
     bool hasParts() const;

@@ -9,6 +9,8 @@ namespace ReadingTexts {
 inline const QString kShown = QStringLiteral("メッセージを表示しました");
 inline const QString kLoading = QStringLiteral("メッセージを読込中です -- お待ちください");
 inline const QString kRowError = QStringLiteral("データベースデータError");
+inline const QString kDerivedKey = QStringLiteral(
+    "このメールには Message-ID がないため、内容から作ったキーを表示しています (別の ID を入力することもできます)");
 inline const QString kNotMail = QStringLiteral("メールファイルではありません");
 inline const QString kNotShown = QStringLiteral("メッセージを表示できませんでした\r\n");
 inline const QString kNoProgram = QStringLiteral("このファイルは起動できる規定のプログラムがありません");

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void mboxReadsAsPythonDoes();
     void maildirFoldersAndTree();
     void importRegistersRefusesAndFetchesBack();
+    void messagesWithoutIdOrDateImportWhole();
     void secondRunAddsNothing();
     void cancelledImportCompletesLater();
     void killedImportLeavesWholeMessagesAndCompletes();
@@ -203,8 +204,11 @@ void TestMailboxImport::maildirFoldersAndTree()
 
 void TestMailboxImport::importRegistersRefusesAndFetchesBack()
 {
-    const QString path = write(QStringLiteral("Inbox"),
-                               mbox({mail(1), mail(2, "\n", false), mail(3), mail(4, "\n", true, false), mail(5)}));
+    // Without a Message-ID (2) or a Date (4) a message still goes in; only
+    // one that holds nothing at all (6) is refused.
+    const QString path
+        = write(QStringLiteral("Inbox"),
+                mbox({mail(1), mail(2, "\n", false), mail(3), mail(4, "\n", true, false), mail(5), QByteArray()}));
     m_fx.dm->close();
     const QString bin = qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli");
     QProcess p;
@@ -212,21 +216,78 @@ void TestMailboxImport::importRegistersRefusesAndFetchesBack()
     QVERIFY(p.waitForFinished(60000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     QCOMPARE(p.exitCode(), 1);
-    QVERIFY2(out.contains(QStringLiteral("Inbox #2: Message-ID がありません\n")), qPrintable(out));
-    QVERIFY(out.contains(QStringLiteral("Inbox #4: 日付がありません\n")));
-    QVERIFY(out.contains(QStringLiteral("登録 3 通、置き換え 0 通、登録済み 0 通、登録できず 2 通")));
+    QVERIFY2(out.contains(QStringLiteral("Inbox #6: ファイルが空です\n")), qPrintable(out));
+    QVERIFY(out.contains(QStringLiteral("登録 5 通、置き換え 0 通、登録済み 0 通、登録できず 1 通")));
     QVERIFY(m_fx.dm->open());
-    QCOMPARE(rows("Message_IdxTbl"), 3);
+    QCOMPARE(rows("Message_IdxTbl"), 5);
     // Every registered message fetches back as the independent reader reads it.
     const QList<QByteArray> python = pythonReads(path);
     for (const int n : {1, 3, 5})
         QCOMPARE(fetched(n), python.isEmpty() ? mail(n) : python.at(n - 1));
     QSqlQuery q(m_fx.dm->database());
-    QVERIFY(q.exec(
-        QStringLiteral("select Message_FileName, Message_FileExt from Message_DatTBL order by Message_FileName")));
+    QVERIFY(q.exec(QStringLiteral("select Message_FileName, Message_FileExt, Message_ID, Message_Date from "
+                                  "Message_DatTBL order by Message_FileName")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("Inbox_000001.eml"));
     QCOMPARE(q.value(1).toString(), QStringLiteral(".eml"));
+    // The key derived from the bytes, the date from the separator line.
+    QVERIFY(q.next());
+    QVERIFY2(q.value(2).toString().startsWith(QStringLiteral("<derived.")), qPrintable(q.value(2).toString()));
+    QVERIFY(q.next() && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("Inbox_000004.eml"));
+    QCOMPARE(q.value(3).toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(9, 3, 7), Qt::UTC).toLocalTime());
+    const auto fourth = ArchiveFetch::FetchMsgDat(*m_fx.dm, q.value(2).toString(), q.value(3).toDateTime(),
+                                                  m_fx.env->root() + QStringLiteral("/fetched"));
+    QVERIFY(fourth.ok);
+    QCOMPARE(TestEnvironment::readFile(fourth.path), python.isEmpty() ? mail(4, "\n", true, false) : python.at(3));
+    q = QSqlQuery(); // its transaction would keep the archive open
+    m_fx.dm->close();
+    p.start(bin, {QStringLiteral("archive"), QStringLiteral("import"), m_fx.archive, path});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY(QString::fromUtf8(p.readAllStandardOutput())
+                .contains(QStringLiteral("登録 0 通、置き換え 0 通、登録済み 5 通、登録できず 1 通")));
+}
+
+void TestMailboxImport::messagesWithoutIdOrDateImportWhole()
+{
+    // Generated mail as a script writes it: no Message-ID, no Date, some
+    // with a Received header, in a Maildir and in an mbox file.
+    const QString maildir = m_fx.env->root() + QStringLiteral("/Generated");
+    QByteArrayList messages;
+    for (int n = 1; n <= 30; ++n) {
+        QByteArray m = "From: robot@example.jp\nSubject: report " + QByteArray::number(n) + "\n";
+        if (n % 3 == 0)
+            m.prepend("Received: from a by b; Tue, 2 Jan 2024 10:00:" + QByteArray::number(10 + n) + " +0900\n");
+        m += "\nline " + QByteArray::number(n) + "\n";
+        messages << m;
+        TestEnvironment::writeFile(maildir + QStringLiteral("/cur/%1.M%2P1.host:2,S").arg(1704412800 + n).arg(n), m);
+    }
+    const QString box = write(QStringLiteral("Boxed.mbox"), mbox(messages));
+    for (const QString& path : {maildir, box}) {
+        auto summary = MailboxImport::import(*m_fx.dm, path, {});
+        QVERIFY2(summary.ok(), qPrintable(summary.error));
+        QCOMPARE(summary.registered + summary.alreadyArchived, 30);
+        summary = MailboxImport::import(*m_fx.dm, path, {});
+        QCOMPARE(summary.registered, 0);
+        QCOMPARE(summary.alreadyArchived, 30);
+    }
+    // Those dated by a Received header are the same message in both.
+    QCOMPARE(rows("Message_IdxTbl"), 50);
+    QSqlQuery q(m_fx.dm->database());
+    // Maildir: the file name's delivery time, or the newest Received header.
+    QVERIFY(q.exec(QStringLiteral("select Message_Date from Message_DatTBL where Message_FileName in "
+                                  "('Generated_000001.eml', 'Generated_000003.eml') order by Message_FileName")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDateTime(), QDateTime::fromSecsSinceEpoch(1704412801));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(1, 0, 13), Qt::UTC).toLocalTime());
+    q = QSqlQuery(); // its transaction would keep the archive open
+    m_fx.dm->close();
+    QProcess verify;
+    verify.start(qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"),
+                 {QStringLiteral("archive"), QStringLiteral("verify"), m_fx.archive});
+    QVERIFY(verify.waitForFinished(60000));
+    QVERIFY2(verify.exitCode() == 0, verify.readAll().constData());
 }
 
 void TestMailboxImport::secondRunAddsNothing()

@@ -301,21 +301,27 @@ void TestRegistration::commandLineRegisterListFetch()
     const QString a = mail(QStringLiteral("a.eml"),
                            "Message-Id: <cli@x>\r\nDate: Fri, 05 Jan 2024 09:03:07 +0000\r\n"
                            "Subject: =?UTF-8?B?5Lu25ZCN?=\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n本文\r\n");
-    const QString noId = mail(QStringLiteral("noid.eml"), "Subject: x\r\n\r\nbody\r\n");
+    // Without a Message-ID the key comes from the bytes: registered, and
+    // recognised as archived when it comes again.
+    const QString noId = mail(QStringLiteral("noid.eml"), "Date: Fri, 05 Jan 2018 09:03:07 +0000\r\n\r\nbody\r\n");
     const QString bin = qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli");
     QProcess p;
     p.start(bin, {QStringLiteral("archive"), QStringLiteral("register"), m_fx.archive, a, noId});
     QVERIFY(p.waitForFinished(30000));
-    QCOMPARE(p.exitCode(), 1);
-    QCOMPARE(
-        QString::fromUtf8(p.readAllStandardOutput()),
-        QStringLiteral("a.eml: registered\nnoid.eml: このメールデータはDB更新できません (Message-ID がありません)\n"));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("a.eml: registered\nnoid.eml: registered\n"));
+    p.start(bin, {QStringLiteral("archive"), QStringLiteral("register"), m_fx.archive, noId});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("noid.eml: already archived\n"));
 
     p.start(bin, {QStringLiteral("archive"), QStringLiteral("list"), QStringLiteral("--body"), m_fx.archive});
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 0);
     const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
-    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(
+        rows.last().toObject().value(QStringLiteral("MESSAGE_ID")).toString().startsWith(QStringLiteral("<derived.")));
     const QJsonObject row = rows.first().toObject();
     QCOMPARE(row.value(QStringLiteral("MESSAGE_SUBJECT")).toString(), QStringLiteral("件名"));
     QCOMPARE(row.value(QStringLiteral("MAILBODY")).toString(), QStringLiteral("本文"));
@@ -448,7 +454,8 @@ void TestRegistration::dataRowLeftAloneIsReplaced()
     // A data row without its index row (left by another program): the
     // registration takes its key and says what it replaced.
     QSqlQuery q(m_fx.dm->database());
-    QVERIFY(q.prepare(QStringLiteral("insert into Message_DatTBL (Message_ID, Message_Date, MailDat) values (?, ?, ?)")));
+    QVERIFY(
+        q.prepare(QStringLiteral("insert into Message_DatTBL (Message_ID, Message_Date, MailDat) values (?, ?, ?)")));
     q.addBindValue(QStringLiteral("<lone@x>"));
     q.addBindValue(MessageFields::parseMessageDate(QStringLiteral("2024/01/05 1:00:00")));
     q.addBindValue(QByteArray("older bytes"));
@@ -456,7 +463,8 @@ void TestRegistration::dataRowLeftAloneIsReplaced()
     q.finish();
     const QString file = mail(QStringLiteral("a.eml"), "newer bytes");
     const auto result = Registration::registerMessage(
-        *m_fx.dm, inputFor(file, QStringLiteral("<lone@x>"), QStringLiteral("2024/01/05 1:00:00"), QStringLiteral("s")));
+        *m_fx.dm,
+        inputFor(file, QStringLiteral("<lone@x>"), QStringLiteral("2024/01/05 1:00:00"), QStringLiteral("s")));
     QVERIFY2(result.ok(), qPrintable(result.message));
     QVERIFY(result.replaced);
     QVERIFY(result.replacedOther);
@@ -561,22 +569,24 @@ void TestRegistration::registerCommitsEveryNFiles()
                           .arg(i)
                           .toUtf8());
     // A refusal inside a batch takes nothing else with it.
-    files.insert(2, mail(QStringLiteral("noid.eml"), "Subject: x\r\n\r\nbody\r\n"));
+    files.insert(2, mail(QStringLiteral("empty.eml"), ""));
     const QString bin = qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli");
     QProcess p;
-    p.start(bin, QStringList{QStringLiteral("archive"), QStringLiteral("register"), QStringLiteral("--commit-every"),
-                             QStringLiteral("0"), m_fx.archive}
-                     + files);
+    p.start(bin,
+            QStringList{QStringLiteral("archive"), QStringLiteral("register"), QStringLiteral("--commit-every"),
+                        QStringLiteral("0"), m_fx.archive}
+                + files);
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 2);
-    p.start(bin, QStringList{QStringLiteral("archive"), QStringLiteral("register"), QStringLiteral("--commit-every"),
-                             QStringLiteral("2"), m_fx.archive}
-                     + files);
+    p.start(bin,
+            QStringList{QStringLiteral("archive"), QStringLiteral("register"), QStringLiteral("--commit-every"),
+                        QStringLiteral("2"), m_fx.archive}
+                + files);
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
-             QStringLiteral("b0.eml: registered\nb1.eml: registered\nnoid.eml: このメールデータはDB更新できません "
-                            "(Message-ID がありません)\nb2.eml: registered\nb3.eml: registered\nb4.eml: registered\n"));
+             QStringLiteral("b0.eml: registered\nb1.eml: registered\nempty.eml: ファイルが空です: empty.eml\n"
+                            "b2.eml: registered\nb3.eml: registered\nb4.eml: registered\n"));
     QVERIFY(m_fx.dm->open());
     QCOMPARE(m_fx.rows("Message_IdxTbl"), 5);
     QCOMPARE(m_fx.rows("Message_DatTBL"), 5);

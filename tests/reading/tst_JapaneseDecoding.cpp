@@ -1,6 +1,8 @@
 #include "reading/Base64.h"
 #include "reading/Charsets.h"
 #include "reading/EncodedWords.h"
+#include "reading/MessageIndex.h"
+#include "reading/MimeMessage.h"
 
 #include <QtTest>
 
@@ -42,6 +44,10 @@ private Q_SLOTS:
     void encodedWords();
     void base64PaddingInsideTheData_data();
     void base64PaddingInsideTheData();
+    void labelsThatLie_data();
+    void labelsThatLie();
+    void rawHeaderText_data();
+    void rawHeaderText();
     void everyEucJpCodeDecodesAsIconvDoes();
     void everyCp932CodeDecodesAsIconvDoes();
 };
@@ -86,7 +92,7 @@ void TestJapaneseDecoding::fallbackNeverGivesInvalidText_data()
     QTest::newRow("no charset, UTF-8") << QStringLiteral("日本語").toUtf8() << QByteArray() << "日本語";
     QTest::newRow("no charset, CP932") << cp932("93fa967b8cea") << QByteArray() << "日本語";
     QTest::newRow("unknown charset, CP932") << cp932("8740") << QByteArray("x-unknown-42") << "①";
-    QTest::newRow("no charset, neither") << QByteArray("\xff\xfe\x80") << QByteArray() << "\u00ff\u00fe\u0080";
+    QTest::newRow("no charset, neither") << QByteArray("\xff\xfe\x80") << QByteArray() << "\u00ff\u00fe\u20ac";
 }
 
 void TestJapaneseDecoding::fallbackNeverGivesInvalidText()
@@ -97,6 +103,76 @@ void TestJapaneseDecoding::fallbackNeverGivesInvalidText()
     const QString text = Charsets::decode(bytes, charset);
     QCOMPARE(text, expected);
     QVERIFY(Charsets::isValidUtf8(text.toUtf8()));
+}
+
+void TestJapaneseDecoding::labelsThatLie_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QString>("expected");
+    const QByteArray utf8 = QStringLiteral("宛先不明のため返送します").toUtf8();
+    const QByteArray euc = QByteArray::fromHex("b0b8c0e8c9d4ccc0"); // 宛先不明
+    const QByteArray sjis = cp932("88b690e6957396be");              // 宛先不明
+    // Bounce mail from Japanese carriers: 8-bit text under a 7-bit label.
+    QTest::newRow("ISO-2022-JP label, UTF-8 bytes") << utf8 << QByteArray("ISO-2022-JP") << "宛先不明のため返送します";
+    QTest::newRow("ISO-2022-JP label, EUC-JP bytes") << euc << QByteArray("iso-2022-jp") << "宛先不明";
+    QTest::newRow("ISO-2022-JP label, Shift_JIS bytes") << sjis << QByteArray("ISO-2022-JP") << "宛先不明";
+    QTest::newRow("us-ascii label, EUC-JP bytes") << euc << QByteArray("us-ascii") << "宛先不明";
+    QTest::newRow("no label, Shift_JIS bytes") << sjis << QByteArray() << "宛先不明";
+    QTest::newRow("x-unknown, UTF-8 bytes") << utf8 << QByteArray("x-unknown") << "宛先不明のため返送します";
+    // One damaged byte costs one character, never the whole text.
+    QTest::newRow("UTF-8 with one bad byte") << QByteArray("日本語 \xff テキスト")
+                                                    .replace("日本語", QStringLiteral("日本語").toUtf8())
+                                                    .replace("テキスト", QStringLiteral("テキスト").toUtf8())
+                                             << QByteArray("utf-8") << "日本語 \uFFFD テキスト";
+    QTest::newRow("UTF-8 label over Shift_JIS") << sjis << QByteArray("UTF-8") << "宛先不明";
+    // Names mailers write that iconv knows otherwise.
+    QTest::newRow("ks_c_5601-1987") << QByteArray::fromHex("c7d1b1b9beee") << QByteArray("ks_c_5601-1987") << "한국어";
+    QTest::newRow("x-sjis") << sjis << QByteArray("x-sjis") << "宛先不明";
+    QTest::newRow("shift-jis") << sjis << QByteArray("shift-jis") << "宛先不明";
+    QTest::newRow("windows-31j") << cp932("8740") << QByteArray("windows-31j") << "①";
+    QTest::newRow("x-euc-jp") << euc << QByteArray("x-euc-jp") << "宛先不明";
+    QTest::newRow("gb2312 as GB18030") << QByteArray::fromHex("d6d0cec4") << QByteArray("gb2312") << "中文";
+    QTest::newRow("gb2312 with a GBK character") << QByteArray::fromHex("8140") << QByteArray("gb2312") << "丂";
+    QTest::newRow("big5 as Big5-HKSCS") << QByteArray::fromHex("a4a4a4e5") << QByteArray("big5") << "中文";
+    QTest::newRow("iso-8859-8-i") << QByteArray::fromHex("f9ece5ed") << QByteArray("iso-8859-8-i") << "שלום";
+    QTest::newRow("utf8") << utf8 << QByteArray("utf8") << "宛先不明のため返送します";
+    QTest::newRow("unicode-1-1-utf-7") << QByteArray("+ZeVnLIqe-") << QByteArray("unicode-1-1-utf-7") << "日本語";
+}
+
+void TestJapaneseDecoding::labelsThatLie()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, charset);
+    QFETCH(QString, expected);
+    QCOMPARE(Charsets::decode(bytes, charset), expected);
+}
+
+void TestJapaneseDecoding::rawHeaderText_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("UTF-8") << QStringLiteral("山田 太郎").toUtf8() << "山田 太郎";
+    QTest::newRow("Shift_JIS") << cp932("8e529363") << "山田";
+    // F6 73 would be a user-defined Shift_JIS character: Latin-1 it is.
+    QTest::newRow("Latin-1 that would be user-defined Shift_JIS") << QByteArray("Fr\xf6sche") << "Frösche";
+    QTest::newRow("Windows-1252") << QByteArray("\x93quoted\x94 \x80") << "“quoted” €";
+    QTest::newRow("raw text beside an encoded word") << QByteArray("Fr\xf6sche =?UTF-8?B?5bGx?=") << "Frösche 山";
+}
+
+void TestJapaneseDecoding::rawHeaderText()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, expected);
+    QCOMPARE(decodeHeaderText(raw), expected);
+    // Subjects and names follow the same rule.
+    const auto message = MimeMessage::parse("From: " + raw + " <a@x.jp>\r\nTo: " + raw + " <b@x.jp>\r\nSubject: " + raw
+                                            + "\r\n\r\nbody\r\n");
+    QVERIFY(message);
+    QCOMPARE(message->subject(), expected);
+    const MessageIndexFields fields = deriveIndexFields(*message, {});
+    QCOMPARE(fields.Sender_Name, expected);
+    QCOMPARE(fields.Recieve_Name, expected);
 }
 
 void TestJapaneseDecoding::encodedWords_data()
@@ -174,30 +250,39 @@ void TestJapaneseDecoding::everyEucJpCodeDecodesAsIconvDoes()
     QCOMPARE(Charsets::decode(jis, "iso-2022-jp"), iconvStrict(euc0208, "EUC-JP-MS"));
 
     // A character cut short leaves the text to iconv, which marks it.
-    QCOMPARE(Charsets::decode(QByteArray("\xc6\xfc\xa1" "A\xcb\xdc"), "euc-jp"), QStringLiteral("日\uFFFDA本"));
+    QCOMPARE(Charsets::decode(QByteArray("\xc6\xfc\xa1"
+                                         "A\xcb\xdc"),
+                              "euc-jp"),
+             QStringLiteral("日\uFFFDA本"));
 }
 
 void TestJapaneseDecoding::everyCp932CodeDecodesAsIconvDoes()
 {
     // Every character iconv maps alone in code page 932, declared and
-    // undeclared (then it is the guess after UTF-8).
+    // undeclared (then it is the guess after UTF-8 and EUC-JP, without the
+    // user-defined lead bytes F0-F9, which Latin-1 text would hit).
     QByteArray text;
+    QByteArray withoutUserDefined;
     for (unsigned lead = 0x01; lead <= 0xFF; ++lead) {
         const QByteArray single(1, char(lead));
         if (!iconvStrict(single, "CP932").isNull()) {
             text += single;
+            withoutUserDefined += single;
             continue;
         }
         for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
             const QByteArray code = QByteArray().append(char(lead)).append(char(trail));
-            if (!iconvStrict(code, "CP932").isNull())
-                text += code;
+            if (iconvStrict(code, "CP932").isNull())
+                continue;
+            text += code;
+            if (lead < 0xF0 || lead > 0xF9)
+                withoutUserDefined += code;
         }
     }
     const QString expected = iconvStrict(text, "CP932");
     QVERIFY(expected.size() > 7000);
     QCOMPARE(Charsets::decode(text, "shift_jis"), expected);
-    QCOMPARE(Charsets::decode(text, QByteArray()), expected);
+    QCOMPARE(Charsets::decode(withoutUserDefined, QByteArray()), iconvStrict(withoutUserDefined, "CP932"));
     // A lead byte at the very end leaves the text to iconv.
     QCOMPARE(Charsets::decode(QByteArray("\x93\xfa\x96"), "shift_jis"), QStringLiteral("日\uFFFD"));
 }

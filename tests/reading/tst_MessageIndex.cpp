@@ -1,3 +1,6 @@
+#include "reading/DerivedKey.h"
+#include "reading/DisplayedMessage.h"
+#include "reading/MailDate.h"
 #include "reading/MessageIndex.h"
 #include "reading/MimeMessage.h"
 
@@ -41,6 +44,9 @@ private Q_SLOTS:
     void recipientFromRawTo();
     void accountSubstitution_data();
     void accountSubstitution();
+    void mailDates_data();
+    void mailDates();
+    void datesFromOutsideTheDateHeader();
     void wholeMessage();
     void eachFieldFailsAlone();
 };
@@ -174,6 +180,25 @@ void TestMessageIndex::recipientFromRawTo_data()
     QTest::newRow("plain name") << "Taro <t@x.jp>"
                                 << "Taro"
                                 << "t@x.jp";
+    // A Q word is never read as Base64.
+    QTest::newRow("Q word") << "=?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <jm@x.de>"
+                            << "Jürgen Müller"
+                            << "jm@x.de";
+    QTest::newRow("Q word in ISO-2022-JP") << "=?ISO-2022-JP?Q?=1B$B;3ED=1B(B?= <y@x.jp>"
+                                           << "山田"
+                                           << "y@x.jp";
+    QTest::newRow("two B words") << "=?UTF-8?B?5bGx?= =?UTF-8?B?55Sw?= <y@x.jp>"
+                                 << "山田"
+                                 << "y@x.jp";
+    QTest::newRow("several addresses and tabs") << "a@x.jp,\tb@x.jp,\t\"C, D\" <c@x.jp>"
+                                                << ""
+                                                << "a@x.jp";
+    QTest::newRow("comma in a quoted first name") << "\"Yamada, Taro\" <t@x.jp>, b@x.jp"
+                                                  << "Yamada, Taro"
+                                                  << "t@x.jp";
+    QTest::newRow("second address has the name") << "a@x.jp, Bob <b@x.jp>"
+                                                 << ""
+                                                 << "a@x.jp";
 }
 
 void TestMessageIndex::recipientFromRawTo()
@@ -216,6 +241,78 @@ void TestMessageIndex::accountSubstitution()
     QFETCH(QString, address);
     QFETCH(QString, result);
     QCOMPARE(substituteAccount(name, address, accounts()), result);
+}
+
+void TestMessageIndex::mailDates_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QDateTime>("utc");
+    const auto at = [](int y, int mo, int d, int h, int mi, int s) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+    };
+    QTest::newRow("RFC 5322") << QByteArray("Fri, 5 Jan 2024 09:03:07 +0900") << at(2024, 1, 5, 0, 3, 7);
+    QTest::newRow("comments") << QByteArray("(x) Fri, 5 (y (z)) Jan 2024 09:03:07 -0000 (UTC)")
+                              << at(2024, 1, 5, 9, 3, 7);
+    QTest::newRow("blanks around colons") << QByteArray("5 Jan 2024 09 : 03 : 07 +0100") << at(2024, 1, 5, 8, 3, 7);
+    QTest::newRow("two-digit year, 20xx") << QByteArray("5 Jan 24 09:03:07 GMT") << at(2024, 1, 5, 9, 3, 7);
+    QTest::newRow("two-digit year, 19xx") << QByteArray("21 Nov 97 09:55:06 GMT") << at(1997, 11, 21, 9, 55, 6);
+    QTest::newRow("three-digit year") << QByteArray("21 Nov 097 09:55:06 GMT") << at(1997, 11, 21, 9, 55, 6);
+    QTest::newRow("zone -600") << QByteArray("Fri, 5 Jan 2024 09:03:07 -600") << at(2024, 1, 5, 15, 3, 7);
+    QTest::newRow("named zone EST") << QByteArray("Fri, 05 Jan 2024 09:03:07 EST") << at(2024, 1, 5, 14, 3, 7);
+    QTest::newRow("named zone JST") << QByteArray("Fri, 05 Jan 2024 09:03:07 JST") << at(2024, 1, 5, 0, 3, 7);
+    QTest::newRow("no seconds") << QByteArray("Thu, 13 Feb 1969 23:32 -0330") << at(1969, 2, 14, 3, 2, 0);
+    QTest::newRow("asctime") << QByteArray("Fri Jan  5 09:03:07 2024") << at(2024, 1, 5, 9, 3, 7);
+    QTest::newRow("full month name, no day name")
+        << QByteArray("5 January 2024 09:03:07 +0000") << at(2024, 1, 5, 9, 3, 7);
+    QTest::newRow("garbage") << QByteArray("yesterday") << QDateTime();
+    QTest::newRow("no time") << QByteArray("5 Jan 2024") << QDateTime();
+}
+
+void TestMessageIndex::mailDates()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QDateTime, utc);
+    const QDateTime parsed = MailDate::parse(value);
+    QCOMPARE(parsed.isValid(), utc.isValid());
+    if (utc.isValid())
+        QCOMPARE(parsed.toUTC(), utc);
+}
+
+void TestMessageIndex::datesFromOutsideTheDateHeader()
+{
+    const QDateTime newest(QDate(2024, 1, 5), QTime(0, 3, 7), Qt::UTC);
+    // The newest Received header is the first; one without a date is passed over.
+    const MessageIndexFields f = derive("Received: from a by b with local\r\n"
+                                        "Received: from c by a; Fri, 5 Jan 2024 09:03:07 +0900\r\n"
+                                        "Received: from d by c; Thu, 4 Jan 2024 09:03:07 +0900\r\n");
+    QCOMPARE(f.Message_Date, formatMessageDate(newest.toLocalTime()));
+    QCOMPARE(MailDate::fromMboxSeparator("From MAILER-DAEMON Fri Jan  5 00:03:07 2024").toUTC(), newest);
+    QCOMPARE(MailDate::fromMboxSeparator("From someone@example.jp  Fri Jan  5 00:03:07 2024").toUTC(), newest);
+    QVERIFY(!MailDate::fromMboxSeparator("From x").isValid());
+    QCOMPARE(MailDate::fromMaildirName(QStringLiteral("1704413. M1P2.host")), QDateTime());
+    QCOMPARE(MailDate::fromMaildirName(QStringLiteral("1704413.M1P2.host:2,S")), QDateTime());
+    QCOMPARE(MailDate::fromMaildirName(QStringLiteral("1704412987.M1P2.host:2,S")).toUTC(), newest);
+
+    // A message without a date of its own takes the one from outside it;
+    // without an ID it takes a key of its bytes, the same for the same bytes.
+    const QByteArray bytes = "Subject: s\r\n\r\nbody\r\n";
+    const auto shown = DisplayedMessage::fromBytes(bytes, QStringLiteral("a.eml"), {}, nullptr, newest);
+    QVERIFY(shown);
+    QVERIFY(shown->keyDerived());
+    QVERIFY(shown->dateFromOutside());
+    QCOMPARE(shown->date(), newest.toLocalTime());
+    QCOMPARE(shown->field(DisplayedMessage::MessageId), DerivedKey::forBytes(bytes));
+    QVERIFY(DerivedKey::forBytes(bytes) != DerivedKey::forBytes(bytes + " "));
+    const auto withOwn = DisplayedMessage::fromBytes("Message-Id: <own@x>\r\nDate: Thu, 4 Jan 2024 09:03:07 +0900\r\n"
+                                                     "\r\nbody\r\n",
+                                                     QStringLiteral("b.eml"), {}, nullptr, newest);
+    QVERIFY(!withOwn->keyDerived());
+    QVERIFY(!withOwn->dateFromOutside());
+    QCOMPARE(withOwn->date().toUTC(), newest.addDays(-1));
+    // A typed key is no longer derived.
+    auto edited = DisplayedMessage::fromBytes(bytes, QStringLiteral("a.eml"), {}, nullptr, newest);
+    edited->setField(DisplayedMessage::MessageId, QStringLiteral("<typed@x>"));
+    QVERIFY(!edited->keyDerived());
 }
 
 void TestMessageIndex::wholeMessage()

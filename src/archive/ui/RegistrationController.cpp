@@ -5,6 +5,7 @@
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveListController.h"
 #include "base/Delay.h"
+#include "base/FileTimes.h"
 #include "base/Prompt.h"
 #include "base/SafePath.h"
 #include "frame/ui/MainActions.h"
@@ -172,6 +173,7 @@ bool RegistrationController::displayChosenFile(const QString& path)
         QDir().mkpath(QFileInfo(copy).absolutePath());
         QFile::remove(copy);
         QFile::copy(path, copy);
+        copyModificationTime(path, copy);
         Delay(100);
         shown = displayFile(copy);
         break;
@@ -317,6 +319,9 @@ bool RegistrationController::copyDropped(const DropItem& item, const QString& wo
         target.write(buffer.constData(), got);
         copied += got;
     }
+    // A dropped file keeps its time, which dates a message without a Date.
+    if (const auto* file = qobject_cast<QFileDevice*>(source.get()))
+        target.setFileTime(file->fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
     return true;
 }
 

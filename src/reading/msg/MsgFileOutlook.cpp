@@ -102,6 +102,14 @@ public:
 
 } // namespace
 
+std::shared_ptr<const Outlook::MailItem> MsgFileOutlook::itemFromBytes(const QByteArray& bytes, QString* error)
+{
+    std::optional<OutlookMessage> message = OutlookMessage::read(bytes, error);
+    if (!message)
+        return nullptr;
+    return std::make_shared<FileItem>(std::move(*message));
+}
+
 std::shared_ptr<Outlook::Namespace> MsgFileOutlook::GetNameSpace(const QString& type)
 {
     if (type.compare(QLatin1String("MAPI"), Qt::CaseInsensitive) != 0)

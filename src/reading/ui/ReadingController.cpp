@@ -218,8 +218,7 @@ bool ReadingController::DispEmlFile(const QString& path, const QString& storedNa
     }
     m_message = shown->sharedParsed();
     showRawText(shown->bytes());
-    for (int i = 0; i < DisplayedMessage::FieldCount; ++i)
-        m_window.headerField(i)->setText(shown->field(DisplayedMessage::Field(i)));
+    showFields(*shown);
 
     m_icons1 = std::make_unique<TFileAssociationDetails>(m_window.state.CDpi);
     WindowSink sink(*this);
@@ -242,10 +241,31 @@ bool ReadingController::DispEmlFile(const QString& path, const QString& storedNa
     return true;
 }
 
+void ReadingController::showFields(const DisplayedMessage& shown)
+{
+    for (int i = 0; i < DisplayedMessage::FieldCount; ++i)
+        m_window.headerField(i)->setText(shown.field(DisplayedMessage::Field(i)));
+    markDerivedKey(shown.keyDerived());
+}
+
+// A key made from the bytes is shown in italics with a note, so that the
+// user knows it is not the message's own and may type another.
+void ReadingController::markDerivedKey(bool derived)
+{
+    QLineEdit* field = m_window.headerField(DisplayedMessage::MessageId);
+    QFont font = field->font();
+    font.setItalic(derived);
+    field->setFont(font);
+    field->setToolTip(derived ? kDerivedKey : QString());
+}
+
 void ReadingController::editField(int index, const QString& text)
 {
-    if (m_displayed)
-        m_displayed->setField(DisplayedMessage::Field(index), text);
+    if (!m_displayed)
+        return;
+    m_displayed->setField(DisplayedMessage::Field(index), text);
+    if (index == DisplayedMessage::MessageId)
+        markDerivedKey(m_displayed->keyDerived());
 }
 
 void ReadingController::showHtml(const QString& html)

@@ -93,6 +93,8 @@ public:
     bool beginDisplay();
     // A display of another kind (an Outlook message) hands its result here.
     void adoptDisplayed(std::unique_ptr<DisplayedMessage> shown);
+    // The "書誌情報" fields of a display, a derived key marked as such.
+    void showFields(const DisplayedMessage& shown);
 
     MailWebView* webView() const { return m_web; }
     // The parsed message, also while its display is still running.
@@ -122,6 +124,7 @@ private:
     void buildActions();
     void clearView();
     void editField(int index, const QString& text);
+    void markDerivedKey(bool derived);
     void showHtml(const QString& html);
     // The message's source on the hidden "Data" page.
     void showRawText(const QByteArray& bytes);

@@ -77,7 +77,7 @@ private Q_SLOTS:
     void registersDisplayedBytesWhenTheWorkCopyIsGoneOrOverwritten();
     void failedInsertIsReportedNotUpdated();
     void overlongFieldsAreFittedAndSaid();
-    void missingDateIsExplainedAndCanBeTyped();
+    void missingIdAndDateAreDerivedAndCanBeTyped();
     void filterIndexIsStoredOneBased();
     void replacingAnotherMessageIsAsked();
     void mailboxImportFromTheMenuAndByDrop();
@@ -616,22 +616,54 @@ void TestRegistrationController::overlongFieldsAreFittedAndSaid()
     q.finish();
 }
 
-void TestRegistrationController::missingDateIsExplainedAndCanBeTyped()
+void TestRegistrationController::missingIdAndDateAreDerivedAndCanBeTyped()
 {
+    // No Message-ID and no Date: the key comes from the bytes, marked as
+    // derived, and the date from the file's time.
     const QString path = m_env->root() + QStringLiteral("/in/nodate.eml");
-    TestEnvironment::writeFile(path, "Message-Id: <nodate@example.jp>\r\nSubject: s\r\n\r\nbody\r\n");
+    const QByteArray bytes = "Subject: s\r\n\r\nbody\r\n";
+    TestEnvironment::writeFile(path, bytes);
+    const QDateTime fileTime(QDate(2023, 4, 5), QTime(6, 7, 8));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(fileTime, QFileDevice::FileModificationTime));
+    }
     m_prompt.openAnswers = {{path}};
     m_window->actions()->MessageOpen->trigger();
+    const QString derived = m_window->headerField(0)->text();
+    QVERIFY2(derived.startsWith(QStringLiteral("<derived.")) && derived.endsWith(QStringLiteral("@tallowin.invalid>")),
+             qPrintable(derived));
+    QVERIFY(m_window->headerField(0)->font().italic());
+    QVERIFY(!m_window->headerField(0)->toolTip().isEmpty());
+    QCOMPARE(m_window->headerField(1)->text(), QStringLiteral("2023/04/05 6:07:08"));
+    m_window->actions()->DBUpdate->trigger();
+    QVERIFY2(m_prompt.errors.isEmpty(), qPrintable(m_prompt.errors.join(u'\n')));
+    QCOMPARE(rows("Message_IdxTbl"), 1);
+    QCOMPARE(storedBytes(derived), bytes);
+
+    // The same file again: the same key, so the same row.
+    m_prompt.openAnswers = {{path}};
+    m_window->actions()->MessageOpen->trigger();
+    QCOMPARE(m_window->headerField(0)->text(), derived);
+    m_window->actions()->DBUpdate->trigger();
+    QCOMPARE(rows("Message_IdxTbl"), 1);
+
+    // The user may type a key and a date of their own; an emptied date is explained.
+    m_prompt.openAnswers = {{path}};
+    m_window->actions()->MessageOpen->trigger();
+    QTest::keyClicks(m_window->headerField(0), QStringLiteral("x"));
+    QVERIFY(!m_window->headerField(0)->font().italic());
+    m_window->headerField(0)->setText(QStringLiteral("<typed@example.jp>"));
+    m_window->headerField(1)->setText(QString());
     m_window->actions()->DBUpdate->trigger();
     QCOMPARE(m_prompt.errors.size(), 1);
     QVERIFY(m_prompt.errors.first().contains(QStringLiteral("「Message Date:」")));
-    QCOMPARE(rows("Message_IdxTbl"), 0);
-    QVERIFY(m_window->actions()->DBUpdate->isEnabled());
     m_window->headerField(1)->setText(QStringLiteral("2024/03/04 5:06:07"));
     m_window->actions()->DBUpdate->trigger();
     QCOMPARE(m_prompt.errors.size(), 1);
-    QCOMPARE(rows("Message_IdxTbl"), 1);
-    QCOMPARE(storedBytes(QStringLiteral("<nodate@example.jp>")), TestEnvironment::readFile(path));
+    QCOMPARE(rows("Message_IdxTbl"), 2);
+    QCOMPARE(storedBytes(QStringLiteral("<typed@example.jp>")), bytes);
 }
 
 void TestRegistrationController::filterIndexIsStoredOneBased()
@@ -689,7 +721,7 @@ void TestRegistrationController::mailboxImportFromTheMenuAndByDrop()
     QByteArray box;
     for (int n = 1; n <= 3; ++n)
         box += "From MAILER-DAEMON Fri Jan  5 09:03:07 2024\n" + mailBytes(n, QStringLiteral("box")) + "\n";
-    box += "From x\nSubject: no id\n\nbody\n";
+    box += "From x\n\n"; // a message that holds nothing
     const QString mbox = m_env->root() + QStringLiteral("/in/Inbox");
     TestEnvironment::writeFile(mbox, box);
     m_window->actions()->DBConnect->trigger();
@@ -699,7 +731,7 @@ void TestRegistrationController::mailboxImportFromTheMenuAndByDrop()
     QCOMPARE(rows("Message_IdxTbl"), 3);
     QVERIFY(m_prompt.informations.last().startsWith(
         QStringLiteral("Inbox: 登録 3 通、置き換え 0 通、登録済み 0 通、登録できず 1 通")));
-    QVERIFY(m_prompt.informations.last().contains(QStringLiteral("Inbox #4: Message-ID がありません")));
+    QVERIFY(m_prompt.informations.last().contains(QStringLiteral("Inbox #4: ファイルが空です")));
     QVERIFY(m_archive->database().isListOpen());
     QCOMPARE(m_archive->database().FDTbl1()->rowCount(), 3);
     QVERIFY(m_window->actions()->MailboxImport->isEnabled());

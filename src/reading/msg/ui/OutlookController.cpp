@@ -1,6 +1,7 @@
 #include "reading/msg/ui/OutlookController.h"
 
 #include "base/Delay.h"
+#include "base/FileTimes.h"
 #include "base/Prompt.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
@@ -45,6 +46,7 @@ bool OutlookController::DispMsgFile(const QString& path)
     const QString mwk_MessageFile = file.dir().filePath(QStringLiteral("tmp_") + file.fileName());
     QFile::remove(mwk_MessageFile);
     QFile::copy(path, mwk_MessageFile);
+    copyModificationTime(path, mwk_MessageFile);
     ++MsgReadCounter;
     if (!m_reading.beginDisplay())
         return false;
@@ -65,16 +67,12 @@ bool OutlookController::DispMsgFile(const QString& path)
 
     const MsgDisplayResult shown = deriveMsgDisplay(*LMItem, m_window.settings().parameters.accountRows());
     m_window.rawTextPane()->setPlainText(shown.rawHeaders);
-    const QString values[] = {shown.fields.Message_ID,      shown.fields.Message_Date,   shown.fields.Account_Key,
-                              shown.fields.Sender_Name,     shown.fields.Sender_Address, shown.fields.Recieve_Name,
-                              shown.fields.Recieve_Address, shown.fields.Message_Subject};
-    for (int i = 0; i < DisplayedMessage::FieldCount; ++i)
-        m_window.headerField(i)->setText(values[i]);
-    showBody(shown);
-
     QFile source(path);
     source.open(QIODevice::ReadOnly);
-    m_reading.adoptDisplayed(DisplayedMessage::fromOutlook(source.readAll(), file.fileName(), shown));
+    auto displayed = DisplayedMessage::fromOutlook(source.readAll(), file.fileName(), shown, file.lastModified());
+    m_reading.showFields(*displayed);
+    showBody(shown);
+    m_reading.adoptDisplayed(std::move(displayed));
     old_MessageFile = mwk_MessageFile;
     if (!(m_window.state.pmode & PMode::ShownFromArchive))
         m_window.actions()->DBUpdate->setEnabled(true);
