@@ -61,8 +61,10 @@ struct DisplayOutcome
 constexpr int MaxListedAttachments = 1000;
 
 // The parts walk: every part repeats its action, so the last attachment
-// decides TnefFlg, the last text/plain part the text pane, the last
-// text/html part the HTML view, and the last of them MDatType and the page.
+// decides TnefFlg, the last text/html part the HTML view, and the last of
+// them MDatType and the page. The text pane shows every inline text/plain
+// part that holds text (of an alternative, its first plain branch), in
+// order, separated by a blank line.
 DisplayOutcome walkMessage(const MimeMessage& message, DisplaySink& sink);
 
 inline const QString kPgpBegin = QStringLiteral("-----BEGIN PGP MESSAGE-----");

@@ -9,6 +9,8 @@
 #include "reading/MailDate.h"
 
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 
 #include <gmime/gmime.h>
 
@@ -81,17 +83,27 @@ QByteArray decodedContent(GMimePart* part)
     return out;
 }
 
-QStringList textLines(GMimePart* part)
+// What a leaf part declares in its first Content-Type header. GMime takes
+// the last of several, and reads a value it rejects (or none at all) as
+// application/octet-stream; RFC 2045 §5.2 makes both text/plain, and mail
+// readers show such a part as text rather than hide it as a file.
+struct DeclaredType
 {
-    const char* charset = g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset");
-    return splitTextLines(Charsets::decode(decodedContent(part), charset ? QByteArray(charset) : QByteArray()));
+    QString text; // "type/subtype; param=value ..."
+    QByteArray charset;
+    bool isText = true;
+};
+
+QByteArray firstContentType(GMimeObject* object)
+{
+    GMimeHeaderList* headers = g_mime_object_get_header_list(object);
+    GMimeHeader* header = headers ? g_mime_header_list_get_header(headers, "Content-Type") : nullptr;
+    const char* value = header ? g_mime_header_get_raw_value(header) : nullptr;
+    return value ? unfoldHeader(QByteArray(value)) : QByteArray();
 }
 
-QString contentTypeText(GMimeObject* object)
+QString encodedType(GMimeContentType* type)
 {
-    GMimeContentType* type = g_mime_object_get_content_type(object);
-    if (!type)
-        return QStringLiteral("text/plain");
     char* text = g_mime_content_type_encode(type, nullptr);
     QString out = QString::fromUtf8(text).trimmed();
     g_free(text);
@@ -100,10 +112,47 @@ QString contentTypeText(GMimeObject* object)
     return out;
 }
 
-bool isTextType(GMimeObject* object)
+DeclaredType declaredType(GMimeObject* object)
 {
-    GMimeContentType* type = g_mime_object_get_content_type(object);
-    return !type || g_mime_content_type_is_type(type, "text", "*");
+    DeclaredType declared;
+    GMimeContentType* own = g_mime_object_get_content_type(object);
+    if (!GMIME_IS_PART(object)) {
+        // Multiparts and attached messages are what GMime made of them.
+        declared.text = own ? encodedType(own) : QStringLiteral("text/plain");
+        declared.isText = !own || g_mime_content_type_is_type(own, "text", "*");
+        return declared;
+    }
+    static const QRegularExpression typeForm(QStringLiteral("^\\s*[!#-'*+.0-9A-Z^-~-]+\\s*/\\s*[!#-'*+.0-9A-Z^-~-]+"));
+    const QByteArray raw = firstContentType(object);
+    if (raw.isNull() || !typeForm.match(QString::fromLatin1(raw)).hasMatch()) {
+        declared.text = QStringLiteral("text/plain; charset=us-ascii");
+        return declared;
+    }
+    GMimeContentType* type = g_mime_content_type_parse(parserOptions(), raw.constData());
+    if (!type)
+        type = own;
+    declared.text = encodedType(type);
+    declared.isText = g_mime_content_type_is_type(type, "text", "*");
+    const char* charset = g_mime_content_type_get_parameter(type, "charset");
+    declared.charset = charset ? QByteArray(charset) : QByteArray();
+    if (type != own)
+        g_object_unref(type);
+    return declared;
+}
+
+QStringList textLines(GMimePart* part)
+{
+    return splitTextLines(Charsets::decode(decodedContent(part), declaredType(GMIME_OBJECT(part)).charset));
+}
+
+// A file whose lines end in a bare CR (classic Mac OS) has, for GMime, one
+// line: no header would be found. Its line ends are read as CRLF.
+QByteArray withLineFeeds(const QByteArray& bytes)
+{
+    if (!bytes.contains('\r') || bytes.contains('\n'))
+        return bytes;
+    QByteArray out = bytes;
+    return out.replace("\r", "\r\n");
 }
 
 } // namespace
@@ -142,7 +191,7 @@ static GMimeMessage* construct(const QByteArray& bytes)
 std::unique_ptr<MimeMessage> MimeMessage::parse(const QByteArray& bytes, QString* error)
 {
     initialiseGMime();
-    GMimeMessage* message = construct(bytes);
+    GMimeMessage* message = construct(withLineFeeds(bytes));
     QString headerless;
     if (!message && !bytes.trimmed().isEmpty()) {
         // Text that does not start with a header (an armoured OpenPGP file,
@@ -179,21 +228,37 @@ std::unique_ptr<MimeMessage> MimeMessage::parseFile(const QString& path, QString
 void MimeMessage::collectParts()
 {
     GMimeObject* top = g_mime_message_get_mime_part(d->message);
-    if (!top || !GMIME_IS_MULTIPART(top))
+    if (!top)
         return;
+    if (!GMIME_IS_MULTIPART(top)) {
+        collectSinglePart(top);
+        return;
+    }
     struct Walk
     {
         MimeMessage* self;
-    } walk{this};
+        QHash<GMimeObject*, int> alternatives;
+    } walk{this, {}};
     g_mime_message_foreach(
         d->message,
         [](GMimeObject* parent, GMimeObject* object, gpointer data) {
-            auto* self = static_cast<Walk*>(data)->self;
+            auto* walk = static_cast<Walk*>(data);
+            auto* self = walk->self;
             if (GMIME_IS_MULTIPART(object))
                 return;
             MimePart part;
             part.index = int(self->m_parts.size());
-            part.contentType = contentTypeText(object);
+            if (parent && GMIME_IS_MULTIPART(parent)) {
+                GMimeContentType* parentType = g_mime_object_get_content_type(parent);
+                if (parentType && g_mime_content_type_is_type(parentType, "multipart", "alternative")) {
+                    auto it = walk->alternatives.find(parent);
+                    if (it == walk->alternatives.end())
+                        it = walk->alternatives.insert(parent, int(walk->alternatives.size()) + 1);
+                    part.alternative = *it;
+                }
+            }
+            const DeclaredType declared = declaredType(object);
+            part.contentType = declared.text;
             const char* disposition = g_mime_object_get_disposition(object);
             const bool declaredAttachment = disposition && g_ascii_strcasecmp(disposition, "attachment") == 0;
             if (GMIME_IS_PART(object)) {
@@ -208,7 +273,7 @@ void MimeMessage::collectParts()
                     part.fileName = QStringLiteral("encrypted.asc");
                 const char* description = g_mime_part_get_content_description(mimePart);
                 part.description = description ? decodeHeaderText(QByteArray(description)) : QString();
-                part.isAttachment = declaredAttachment || !part.fileName.isEmpty() || !isTextType(object);
+                part.isAttachment = declaredAttachment || !part.fileName.isEmpty() || !declared.isText;
                 if (!part.isAttachment)
                     part.bodyLines = textLines(mimePart);
             } else {
@@ -224,6 +289,26 @@ void MimeMessage::collectParts()
             self->d->partObjects.append(object);
         },
         &walk);
+}
+
+// A message whose only part is no text (a picture, an archive, an attached
+// message) lists that part, so that it can be opened and saved.
+void MimeMessage::collectSinglePart(GMimeObject* top)
+{
+    const DeclaredType declared = declaredType(top);
+    if (declared.isText)
+        return;
+    MimePart part;
+    part.isAttachment = true;
+    part.contentType = declared.text;
+    const char* name = GMIME_IS_PART(top) ? g_mime_part_get_filename(GMIME_PART(top)) : nullptr;
+    if (!name)
+        name = g_mime_object_get_content_disposition_parameter(top, "filename");
+    if (!name)
+        name = g_mime_object_get_content_type_parameter(top, "name");
+    part.fileName = name ? QString::fromUtf8(name) : QString();
+    m_parts.append(part);
+    d->partObjects.append(top);
 }
 
 // The message's own headers, then those of its top-level part: GMime keeps
@@ -368,12 +453,30 @@ QDateTime MimeMessage::receivedDate() const
 bool MimeMessage::hasParts() const
 {
     GMimeObject* top = g_mime_message_get_mime_part(d->message);
-    return top && GMIME_IS_MULTIPART(top);
+    return top && GMIME_IS_MULTIPART(top) && g_mime_multipart_get_count(GMIME_MULTIPART(top)) > 0;
+}
+
+QString MimeMessage::topContentType() const
+{
+    GMimeObject* top = g_mime_message_get_mime_part(d->message);
+    if (!top)
+        return QStringLiteral("text/plain");
+    // A multipart whose boundary never appears holds only its text.
+    if (GMIME_IS_MULTIPART(top) && !hasParts())
+        return QStringLiteral("text/plain");
+    return declaredType(top).text;
 }
 
 QStringList MimeMessage::bodyLines() const
 {
     GMimeObject* top = g_mime_message_get_mime_part(d->message);
+    if (top && GMIME_IS_MULTIPART(top) && !hasParts()) {
+        // Without a boundary GMime keeps all of the body as the prologue.
+        const char* prologue = g_mime_multipart_get_prologue(GMIME_MULTIPART(top));
+        const char* charset = g_mime_object_get_content_type_parameter(top, "charset");
+        return splitTextLines(
+            Charsets::decode(QByteArray(prologue ? prologue : ""), charset ? QByteArray(charset) : QByteArray()));
+    }
     if (!top || !GMIME_IS_PART(top))
         return {};
     return textLines(GMIME_PART(top));

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+struct _GMimeObject;
+
 // One part of a message, in document order with nested multiparts flattened.
 struct MimePart
 {
@@ -18,6 +20,7 @@ struct MimePart
     QString fileName;          // empty when the part names none
     QString description;       // Content-Description
     QStringList bodyLines;     // text parts: decoded and converted
+    int alternative = 0;       // 1, 2, ...: a branch of that multipart/alternative; 0 none
 
     bool typeContains(const QString& text) const { return contentType.contains(text, Qt::CaseInsensitive); }
 };
@@ -64,9 +67,13 @@ public:
     // local time; invalid when none has one.
     QDateTime receivedDate() const;
 
-    // A top-level multipart: the parts walk. Otherwise the single body.
+    // A top-level multipart with parts: the parts walk. Otherwise the
+    // single body, which parts() holds when it is no text.
     bool hasParts() const;
     const QList<MimePart>& parts() const { return m_parts; }
+    // The single body's type: text/plain where none is declared, GMime
+    // rejects the one declared, or a multipart has no parts.
+    QString topContentType() const;
     QStringList bodyLines() const;
 
     // The decoded content of an attachment part.
@@ -77,6 +84,7 @@ private:
     struct Private;
     explicit MimeMessage(std::unique_ptr<Private> d);
     void collectParts();
+    void collectSinglePart(_GMimeObject* top);
 
     std::unique_ptr<Private> d;
     QList<MimePart> m_parts;

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void inlineOpenPgp();
     void singleBody_data();
     void singleBody();
+    void textAsOtherReadersShowIt_data();
+    void textAsOtherReadersShowIt();
     void damagedInputNeverCrashes_data();
     void damagedInputNeverCrashes();
     void attachmentContentIsDecoded();
@@ -223,7 +225,7 @@ void TestMessageDisplay::singleBody_data()
                                 << "";
     QTest::newRow("text/html") << QByteArray("Content-Type: text/html\r\n\r\n<b>x</b>") << 2 << ""
                                << "<b>x</b>";
-    QTest::newRow("no content type shows nothing") << QByteArray("Subject: s\r\n\r\nhello") << 1 << ""
+    QTest::newRow("no content type is plain text") << QByteArray("Subject: s\r\n\r\nhello") << 1 << "hello"
                                                    << "";
     QTest::newRow("base64 with padding inside")
         << QByteArray("Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\naGVsbG8=\r\nIHdvcmxk\r\n")
@@ -251,6 +253,63 @@ void TestMessageDisplay::singleBody()
     QCOMPARE(w->outcome.MDatType == 3 ? 1 : w->outcome.MDatType, mdatType);
     QCOMPARE(w->sink.text, text);
     QCOMPARE(w->sink.html, html);
+}
+
+void TestMessageDisplay::textAsOtherReadersShowIt_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("attachments");
+    QTest::newRow("no content type") << QByteArray("Subject: s\r\n\r\nplain body\r\n") << "plain body" << QStringList();
+    QTest::newRow("rejected content type")
+        << QByteArray("Subject: s\r\nContent-Type: garbage\r\n\r\nbody\r\n") << "body" << QStringList();
+    QTest::newRow("second content type") << QByteArray("Content-Type: text/plain; charset=Shift_JIS\r\n"
+                                                       "Content-Type: text/html\r\n\r\n\x82\xa0\r\n")
+                                         << "あ" << QStringList();
+    QTest::newRow("rejected content type in a part")
+        << multipart("mixed", {"Content-Type: nonsense\r\n\r\ninside", kPdf}) << "inside"
+        << QStringList{QStringLiteral("a.pdf")};
+    QTest::newRow("boundary never appears")
+        << QByteArray("Content-Type: multipart/mixed; boundary=\"zz\"\r\n\r\nall of it\r\nsecond\r\n")
+        << "all of it\nsecond" << QStringList();
+    QTest::newRow("multipart without boundary")
+        << QByteArray("Content-Type: multipart/mixed\r\n\r\nall of it\r\n") << "all of it" << QStringList();
+    // Apple Mail: text, a picture, more text, and an empty last part.
+    QTest::newRow("text around an attachment")
+        << multipart("mixed",
+                     {"Content-Type: text/plain\r\n\r\nbefore", kPdf, "Content-Type: text/plain\r\n\r\nafter",
+                      "Content-Type: text/plain\r\n\r\n"})
+        << "before\n\nafter" << QStringList{QStringLiteral("a.pdf")};
+    QTest::newRow("alternative counts once") << multipart(
+        "mixed",
+        {"Content-Type: multipart/alternative; boundary=\"IN\"\r\n\r\n--IN\r\n"
+         "Content-Type: text/plain\r\n\r\nplain\r\n--IN\r\nContent-Type: text/plain\r\n\r\nother branch\r\n"
+         "--IN\r\n"
+             + kHtml + "\r\n--IN--",
+         "Content-Type: text/plain\r\n\r\nfooter"})
+                                             << "plain\n\nfooter" << QStringList();
+    QTest::newRow("top-level picture") << QByteArray(
+        "Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n\r\niVBORw0KGgo=\r\n")
+                                       << "" << QStringList{QStringLiteral("ver.dat")};
+    QTest::newRow("top-level archive with a name")
+        << QByteArray("Content-Type: application/gzip; name=\"a.gz\"\r\n\r\nxx\r\n") << ""
+        << QStringList{QStringLiteral("a.gz")};
+    QTest::newRow("top-level attached message")
+        << QByteArray("Content-Type: message/rfc822\r\n\r\nSubject: inner\r\n\r\ninner body\r\n") << ""
+        << QStringList{QStringLiteral("ver.dat")};
+    QTest::newRow("bare CR line ends") << QByteArray("Subject: s\rContent-Type: text/plain\r\rline one\rline two\r")
+                                       << "line one\nline two" << QStringList();
+}
+
+void TestMessageDisplay::textAsOtherReadersShowIt()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, text);
+    QFETCH(QStringList, attachments);
+    const MessageSummary summary = summariseMessage(message, {});
+    QVERIFY(summary.parsed);
+    QCOMPARE(summary.text, text);
+    QCOMPARE(summary.attachments, attachments);
 }
 
 void TestMessageDisplay::damagedInputNeverCrashes_data()
