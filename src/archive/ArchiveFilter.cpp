@@ -44,6 +44,19 @@ bool ArchiveFilter::hasBodyLines() const
 }
 
 namespace ArchiveSearch {
+namespace {
+
+// A pattern that matches empty text also matches NULL, which other
+// programs and earlier versions wrote for a missing subject or name.
+QString patternTest(const QString& column, const QString& likePattern)
+{
+    const bool matchesEmpty = std::all_of(likePattern.begin(), likePattern.end(), [](QChar c) { return c == u'%'; });
+    if (matchesEmpty)
+        return QStringLiteral("(%1 OR %2 IS NULL)").arg(likeTest(column, likePattern), column);
+    return likeTest(column, likePattern);
+}
+
+} // namespace
 
 QString likePattern(const QString& wildcardPattern)
 {
@@ -82,12 +95,12 @@ SqlCondition condition(const ArchiveFilter& filter)
     }
     if (!filter.subject.isEmpty()) {
         const QString pattern = likePattern(filter.subject);
-        tests << likeTest(QStringLiteral("Message_Subject"), pattern);
+        tests << patternTest(QStringLiteral("Message_Subject"), pattern);
         where.values << pattern;
     }
     if (!filter.sender.isEmpty()) {
         const QString pattern = likePattern(filter.sender);
-        tests << likeTest(QStringLiteral("Sender_Name"), pattern);
+        tests << patternTest(QStringLiteral("Sender_Name"), pattern);
         where.values << pattern;
     }
     if (filter.hasBodyLines()) {

@@ -163,17 +163,20 @@ Result registerMessage(TDm_Ldb& dm, const Input& input, const std::function<bool
         return failure(Result::Status::NoDate, kNoDate);
 
     Result result;
+    // A field the message lacks is stored as empty text, never NULL: a
+    // search for "*" must find a message without a subject.
+    const auto text = [](const QString& value) { return value.isNull() ? QString::fromLatin1("") : value; };
     QVariantMap index{{QStringLiteral("Message_ID"), f.Message_ID},
                       {QStringLiteral("Message_Date"), input.date},
-                      {QStringLiteral("Account_Key"), f.Account_Key},
-                      {QStringLiteral("Sender_Name"), f.Sender_Name},
-                      {QStringLiteral("Sender_Address"), f.Sender_Address},
-                      {QStringLiteral("Recieve_Name"), f.Recieve_Name},
-                      {QStringLiteral("Recieve_Address"), f.Recieve_Address},
-                      {QStringLiteral("Message_Subject"), f.Message_Subject},
+                      {QStringLiteral("Account_Key"), text(f.Account_Key)},
+                      {QStringLiteral("Sender_Name"), text(f.Sender_Name)},
+                      {QStringLiteral("Sender_Address"), text(f.Sender_Address)},
+                      {QStringLiteral("Recieve_Name"), text(f.Recieve_Name)},
+                      {QStringLiteral("Recieve_Address"), text(f.Recieve_Address)},
+                      {QStringLiteral("Message_Subject"), text(f.Message_Subject)},
                       {QStringLiteral("Message_dtype"), QString::number(input.MDatType).left(1)},
                       {QStringLiteral("Message_ftype"), fileTypeCode(input.fileName)},
-                      {QStringLiteral("MailBody"), input.mailBody}};
+                      {QStringLiteral("MailBody"), text(input.mailBody)}};
     fitColumns(index, std::begin(kIndexColumns), std::end(kIndexColumns), &result.shortened);
     QVariantMap data{{QStringLiteral("Message_ID"), index.value(QStringLiteral("Message_ID"))},
                      {QStringLiteral("Message_Date"), input.date},
@@ -208,8 +211,7 @@ Result registerMessage(TDm_Ldb& dm, const Input& input, const std::function<bool
     // two statements more a message, a fifth of a registration's time.) A
     // failed statement leaves the transaction as it was before it.
     const Insert indexRow = insertRow(query, kIndexInsert, index, &error);
-    if (indexRow == Insert::Failed
-        || (indexRow == Insert::KeyTaken && !run(query, kIndexUpdate, index, &error, true)))
+    if (indexRow == Insert::Failed || (indexRow == Insert::KeyTaken && !run(query, kIndexUpdate, index, &error, true)))
         return fail(Result::Status::IndexFailed, kIndexFailed + error);
     result.replaced = indexRow == Insert::KeyTaken;
     if (beforeDataRow && !beforeDataRow())

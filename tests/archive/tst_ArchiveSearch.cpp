@@ -2,18 +2,20 @@
 #include "archive/ArchiveExport.h"
 #include "archive/ArchiveFilter.h"
 #include "archive/ArchiveListModel.h"
+#include "archive/Registration.h"
 #include "archive/SearchHistory.h"
 #include "archive/SearchParameters.h"
+#include "reading/DisplayedMessage.h"
 #include "settings/ParameterTable.h"
 #include "support/ArchiveFixture.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSqlError>
-#include <QCollator>
 #include <QtTest>
 
 // The search filter, the export names and the deletion, on a real embedded
@@ -29,6 +31,7 @@ private Q_SLOTS:
 
     void filterNarrowsTheList_data();
     void filterNarrowsTheList();
+    void missingSubjectsAndNamesAreFound();
     void typedTextChangesNothing();
     void filterAndSortStayUntilCleared();
     void storedInputsAndTheirFallbacks_data();
@@ -165,6 +168,33 @@ void TestArchiveSearch::filterNarrowsTheList()
     QString error;
     QVERIFY2(m_fx.dm->filterList(filter, &error), qPrintable(error));
     QCOMPARE(listedIds(), expected);
+}
+
+void TestArchiveSearch::missingSubjectsAndNamesAreFound()
+{
+    // NULL as other programs and earlier versions wrote it, and a message
+    // without Subject and From registered now.
+    add(QStringLiteral("null"), QDateTime(QDate(2024, 3, 2), QTime(8, 0)), QString(), QString(), QStringLiteral("x"));
+    const QByteArray bytes = "Message-Id: <bare@x>\r\nDate: Sat, 02 Mar 2024 09:00:00 +0000\r\n\r\nbare\r\n";
+    const auto shown = DisplayedMessage::fromBytes(bytes, QStringLiteral("bare.eml"), {}, nullptr);
+    QVERIFY(shown);
+    QVERIFY(Registration::registerMessage(*m_fx.dm, Registration::inputFrom(*shown)).ok());
+    QSqlQuery q(m_fx.dm->database());
+    QVERIFY(q.exec(
+        QStringLiteral("select Message_Subject, Sender_Name from Message_IdxTbl where Message_ID = '<bare@x>'")));
+    QVERIFY(q.next());
+    QVERIFY(!q.value(0).isNull() && !q.value(1).isNull());
+    q.finish();
+    for (const QString& pattern : {QStringLiteral("*"), QStringLiteral("**")}) {
+        ArchiveFilter filter{QDate(2024, 3, 2), QDate(2024, 3, 3), pattern, pattern, {}, false};
+        QString error;
+        QVERIFY2(m_fx.dm->filterList(filter, &error), qPrintable(error));
+        QCOMPARE(listedIds(), (QStringList{QStringLiteral("<bare@x>"), QStringLiteral("null")}));
+    }
+    // A pattern that needs text still leaves them out.
+    ArchiveFilter filter{QDate(2024, 3, 2), QDate(2024, 3, 3), QStringLiteral("*?*"), QString(), {}, false};
+    QVERIFY(m_fx.dm->filterList(filter));
+    QCOMPARE(listedIds(), QStringList());
 }
 
 void TestArchiveSearch::typedTextChangesNothing()
