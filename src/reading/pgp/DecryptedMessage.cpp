@@ -56,10 +56,39 @@ QString savedText(const MimeMessage& message, const QString& delimiter)
     return {};
 }
 
+namespace {
+
+// The bytes of the message a decrypted message wraps whole (a message/rfc822
+// body, alone or as the only part); null when it wraps none.
+QByteArray wrappedMessage(const MimeMessage& message)
+{
+    if (message.parts().size() != 1)
+        return {};
+    const MimePart& only = message.parts().first();
+    if (!only.typeContains(QStringLiteral("message/rfc822")))
+        return {};
+    return message.attachmentContent(only);
+}
+
+// Messages wrapped in messages are unwrapped this deep at most.
+constexpr int kMaxWrapping = 8;
+
+} // namespace
+
 Shown show(const QByteArray& plaintext, const QString& delimiter)
 {
     Shown shown;
     std::shared_ptr<const MimeMessage> message = MimeMessage::parse(plaintext);
+    // A whole message encrypted as message/rfc822 shows the message inside.
+    for (int depth = 0; message && depth < kMaxWrapping; ++depth) {
+        const QByteArray inner = wrappedMessage(*message);
+        if (inner.isEmpty())
+            break;
+        std::shared_ptr<const MimeMessage> unwrapped = MimeMessage::parse(inner);
+        if (!unwrapped)
+            break;
+        message = std::move(unwrapped);
+    }
     if (!message) {
         shown.text = QString::fromUtf8(plaintext);
         shown.steps << Step{Step::Text, shown.text, {}};

@@ -99,6 +99,13 @@ void TestPgp::decryptsEachShape_data()
     QTest::newRow("PGP/MIME without a name") << "nameless"
                                              << "attachment"
                                              << "" << true << QStringList{"invoice.pdf", "OpenPGP_signature"};
+    // The whole message encrypted as message/rfc822: the message inside is shown.
+    QTest::newRow("PGP/MIME wrapping a whole message") << "rfc822"
+                                                       << "attachment"
+                                                       << "" << true << QStringList{"invoice.pdf", "OpenPGP_signature"};
+    QTest::newRow("PGP/MIME wrapping a plain message") << "rfc822-plain"
+                                                       << "attachment"
+                                                       << "本文です" << false << QStringList();
 }
 
 void TestPgp::decryptsEachShape()
@@ -122,6 +129,13 @@ void TestPgp::decryptsEachShape()
             + utf8 + "\r\n--b--\r\n";
     } else if (kind == QLatin1String("headerless")) {
         bytes = utf8;
+    } else if (kind.startsWith(QLatin1String("rfc822"))) {
+        const QByteArray inner = kind == QLatin1String("rfc822")
+            ? PgpMail::innerHtmlMessage()
+            : QByteArray("Subject: inner\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n") + "本文です\r\n";
+        bytes = PgpMail::pgpMimeMail(
+            m_gpg->encrypt("Content-Type: message/rfc822\r\nContent-Disposition: inline\r\n\r\n" + inner),
+            "encrypted.asc");
     } else {
         bytes = PgpMail::pgpMimeMail(m_gpg->encrypt(PgpMail::innerHtmlMessage()),
                                      kind == QLatin1String("mime") ? "encrypted.asc" : "");
