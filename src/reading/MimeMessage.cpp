@@ -261,6 +261,8 @@ void MimeMessage::collectParts()
             part.contentType = declared.text;
             const char* disposition = g_mime_object_get_disposition(object);
             const bool declaredAttachment = disposition && g_ascii_strcasecmp(disposition, "attachment") == 0;
+            const char* contentId = g_mime_object_get_content_id(object);
+            part.contentId = contentId ? QString::fromUtf8(contentId) : QString();
             if (GMIME_IS_PART(object)) {
                 GMimePart* mimePart = GMIME_PART(object);
                 const char* name = g_mime_part_get_filename(mimePart);
@@ -501,6 +503,17 @@ QByteArray MimeMessage::attachmentContent(const MimePart& part) const
     const QByteArray out = streamBytes(memory);
     g_object_unref(memory);
     return out;
+}
+
+const MimePart* MimeMessage::partWithContentId(const QString& contentId) const
+{
+    if (contentId.isEmpty())
+        return nullptr;
+    for (const MimePart& part : m_parts) {
+        if (part.contentId.compare(contentId, Qt::CaseInsensitive) == 0)
+            return &part;
+    }
+    return nullptr;
 }
 
 bool MimeMessage::saveAttachment(const MimePart& part, const QString& path) const

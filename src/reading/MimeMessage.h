@@ -19,6 +19,7 @@ struct MimePart
     QString contentType;       // "type/subtype; param=value ..." as written
     QString fileName;          // empty when the part names none
     QString description;       // Content-Description
+    QString contentId;         // Content-ID without its angle brackets: what "cid:" URLs name
     QStringList bodyLines;     // text parts: decoded and converted
     int alternative = 0;       // 1, 2, ...: a branch of that multipart/alternative; 0 none
 
@@ -78,6 +79,9 @@ public:
 
     // The decoded content of an attachment part.
     QByteArray attachmentContent(const MimePart& part) const;
+    // The part a "cid:" URL of the HTML names (an inline picture); null
+    // when the message has none of that Content-ID.
+    const MimePart* partWithContentId(const QString& contentId) const;
     bool saveAttachment(const MimePart& part, const QString& path) const;
 
 private:

@@ -16,8 +16,9 @@
 namespace {
 
 const QByteArray kScheme = "tallowin-mail";
+const QByteArray kPartScheme = "cid";
 
-// Only the document and data: URLs load.
+// Only the document, its message's own parts and data: URLs load.
 class BlockRemoteContent final : public QWebEngineUrlRequestInterceptor
 {
 public:
@@ -25,7 +26,7 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
         const QString scheme = info.requestUrl().scheme();
-        if (scheme != QLatin1String(kScheme) && scheme != QLatin1String("data"))
+        if (scheme != QLatin1String(kScheme) && scheme != QLatin1String(kPartScheme) && scheme != QLatin1String("data"))
             info.block(true);
     }
 };
@@ -67,6 +68,29 @@ public:
     }
 };
 
+class PartSchemeHandler final : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    MailWebView::PartSource source;
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        // RFC 2392: the URL is the Content-ID, percent-encoded.
+        const QString contentId = job->requestUrl().path(QUrl::FullyDecoded);
+        QByteArray content;
+        QByteArray type;
+        if (!source || !source(contentId, &content, &type)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* buffer = new QBuffer(job);
+        buffer->setData(content);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(type.isEmpty() ? QByteArray("application/octet-stream") : type, buffer);
+    }
+};
+
 MailWebView::MailWebView(QWidget* parent)
     : QWidget(parent)
 {
@@ -82,10 +106,12 @@ MailWebView::~MailWebView()
 
 void MailWebView::registerScheme()
 {
-    QWebEngineUrlScheme scheme(kScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
-    QWebEngineUrlScheme::registerScheme(scheme);
+    for (const QByteArray& name : {kScheme, kPartScheme}) {
+        QWebEngineUrlScheme scheme(name);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+        QWebEngineUrlScheme::registerScheme(scheme);
+    }
 }
 
 void MailWebView::create(const QString& dataFolder)
@@ -100,6 +126,9 @@ void MailWebView::create(const QString& dataFolder)
     m_profile->setUrlRequestInterceptor(new BlockRemoteContent(m_profile));
     m_handler = new MailSchemeHandler(m_profile);
     m_profile->installUrlSchemeHandler(kScheme, m_handler);
+    m_parts = new PartSchemeHandler(m_profile);
+    m_parts->source = m_partSource;
+    m_profile->installUrlSchemeHandler(kPartScheme, m_parts);
     QWebEngineSettings* settings = m_profile->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -125,6 +154,7 @@ void MailWebView::close()
     delete m_profile;
     m_profile = nullptr;
     m_handler = nullptr;
+    m_parts = nullptr;
     m_html.clear();
 }
 
@@ -137,6 +167,13 @@ void MailWebView::setZoomFactor(double factor)
 double MailWebView::zoomFactor() const
 {
     return m_view ? m_view->zoomFactor() : 1.0;
+}
+
+void MailWebView::setPartSource(PartSource source)
+{
+    m_partSource = std::move(source);
+    if (m_parts)
+        m_parts->source = m_partSource;
 }
 
 void MailWebView::showHtml(const QString& html)

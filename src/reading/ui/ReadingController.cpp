@@ -282,6 +282,15 @@ void ReadingController::showHtml(const QString& html)
     m_window.actions()->Zoom_IncMgn->setEnabled(true);
     m_window.actions()->Zoom_DecMgn->setEnabled(true);
     m_web->setZoomFactor(m_zoomFactor);
+    // Inline pictures come from the message shown, held as long as its page.
+    m_web->setPartSource([message = m_message](const QString& contentId, QByteArray* content, QByteArray* type) {
+        const MimePart* part = message ? message->partWithContentId(contentId) : nullptr;
+        if (!part)
+            return false;
+        *content = message->attachmentContent(*part);
+        *type = part->contentType.section(u';', 0, 0).trimmed().toLatin1();
+        return true;
+    });
     m_web->showHtml(html);
 }
 

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTextEdit>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void largeHtmlBodyShows();
     void largeAttachmentShowsAndSavesWhole();
     void noScriptsAndNoRemoteContent();
+    void inlinePicturesComeFromTheMessage();
     void archiveDisplayWithStandInFetch();
     void caretPositionInStatusBar();
 
@@ -341,6 +343,35 @@ void TestReadingController::noScriptsAndNoRemoteContent()
     QCOMPARE(m_reading->webView()->view()->title(), QStringLiteral("before"));
     QVERIFY(!remote.hasPendingConnections());
     QVERIFY(!remote.waitForNewConnection(200));
+}
+
+void TestReadingController::inlinePicturesComeFromTheMessage()
+{
+    // A signature's logo: multipart/related, the HTML naming its part by Content-ID.
+    const QByteArray gif = "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
+    const QByteArray mail
+        = "Content-Type: multipart/related; boundary=\"r\"\r\n\r\n--r\r\n"
+          "Content-Type: text/html; charset=UTF-8\r\n\r\n<html><body>"
+          "<img id=a src=\"cid:logo.1@example.jp\"><img id=b src=\"cid:missing@example.jp\">"
+          "text</body></html>\r\n--r\r\nContent-Type: image/gif\r\nContent-ID: <logo.1@example.jp>\r\n"
+          "Content-Transfer-Encoding: base64\r\n\r\n"
+        + gif + "\r\n--r--\r\n";
+    QSignalSpy loaded(m_reading->webView(), &MailWebView::loadFinished);
+    m_reading->DispEmlFile(writeMessage(QStringLiteral("logo.eml"), mail));
+    QVERIFY(loaded.size() > 0 || loaded.wait(15000));
+    QWebEnginePage* page = m_reading->webView()->view()->page();
+    // The picture of the message loads; the one it lacks does not.
+    QString widths;
+    for (int attempt = 0; attempt < 50 && widths != QLatin1String("1,0"); ++attempt) {
+        QVariant answer;
+        page->runJavaScript(QStringLiteral("[document.getElementById('a').naturalWidth, "
+                                           "document.getElementById('b').naturalWidth].join(',')"),
+                            QWebEngineScript::ApplicationWorld, [&answer](const QVariant& v) { answer = v; });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.isValid(), 10000);
+        widths = answer.toString();
+        QTest::qWait(100);
+    }
+    QCOMPARE(widths, QStringLiteral("1,0"));
 }
 
 void TestReadingController::archiveDisplayWithStandInFetch()
