@@ -4,6 +4,8 @@
 #include "reading/msg/MsgFileOutlook.h"
 #include "reading/msg/OutlookMessage.h"
 #include "reading/msg/RtfHtml.h"
+#include "reading/DerivedKey.h"
+#include "reading/DisplayedMessage.h"
 #include "support/MsgBuilder.h"
 #include "support/TestEnvironment.h"
 
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void eightBitStringsInTheCodePage_data();
     void eightBitStringsInTheCodePage();
     void missingPropertiesLeaveOnlyTheirField();
+    void itemsThatNeverPassedThroughMailGetAKeyAndDate();
     void nameRules_data();
     void nameRules();
     void exchangeAddressRule_data();
@@ -124,6 +127,35 @@ void TestOutlookMessage::missingPropertiesLeaveOnlyTheirField()
     QCOMPARE(shown.rawHeaders, QString());
     QCOMPARE(shown.date, kDelivered.addDays(1).toLocalTime()); // submit time before creation time
     QCOMPARE(shown.MDatType, 1);                               // no multipart/encrypted header: the plain body
+}
+
+void TestOutlookMessage::itemsThatNeverPassedThroughMailGetAKeyAndDate()
+{
+    // A note saved as .msg: no Internet Message-ID, no times at all.
+    MsgBuilder note;
+    note.unicode(0x0037, QStringLiteral("メモ")).unicode(0x1000, QStringLiteral("本文"));
+    const QString path = m_env->root() + QStringLiteral("/note.msg");
+    TestEnvironment::writeFile(path, note.bytes());
+    const QDateTime fileTime(QDate(2022, 2, 3), QTime(4, 5, 6));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(fileTime, QFileDevice::FileModificationTime));
+    }
+    QString error;
+    const auto shown = displayOutlookWithoutWindow(path, QString(), {}, &error);
+    QVERIFY2(shown, qPrintable(error));
+    QVERIFY(shown->keyDerived());
+    QCOMPARE(shown->field(DisplayedMessage::MessageId), DerivedKey::forBytes(note.bytes()));
+    QCOMPARE(shown->date(), fileTime);
+    // A draft has a creation time of its own, which wins over the file's.
+    MsgBuilder draft;
+    draft.unicode(0x0037, QStringLiteral("下書き")).time(0x3007, kDelivered);
+    TestEnvironment::writeFile(path, draft.bytes());
+    const auto drafted = displayOutlookWithoutWindow(path, QString(), {}, &error);
+    QVERIFY(drafted && drafted->keyDerived());
+    QCOMPARE(drafted->date(), kDelivered.toLocalTime());
+    QVERIFY(!drafted->dateFromOutside());
 }
 
 void TestOutlookMessage::nameRules_data()
