@@ -320,6 +320,8 @@ bool RegistrationController::copyDropped(const DropItem& item, const QString& wo
         copied += got;
     }
     // A dropped file keeps its time, which dates a message without a Date.
+    // (Written out first: a later flush would stamp the time of the flush.)
+    target.flush();
     if (const auto* file = qobject_cast<QFileDevice*>(source.get()))
         target.setFileTime(file->fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
     return true;

@@ -642,10 +642,15 @@ void TestRegistrationController::missingIdAndDateAreDerivedAndCanBeTyped()
     QCOMPARE(rows("Message_IdxTbl"), 1);
     QCOMPARE(storedBytes(derived), bytes);
 
-    // The same file again: the same key, so the same row.
+    // The same file again, opened or handed over as a drop (through a work
+    // copy, which keeps the file's time): the same key, so the same row.
     m_prompt.openAnswers = {{path}};
     m_window->actions()->MessageOpen->trigger();
     QCOMPARE(m_window->headerField(0)->text(), derived);
+    m_window->actions()->DBUpdate->trigger();
+    m_registration->openFile(path);
+    QCOMPARE(m_window->headerField(0)->text(), derived);
+    QCOMPARE(m_window->headerField(1)->text(), QStringLiteral("2023/04/05 6:07:08"));
     m_window->actions()->DBUpdate->trigger();
     QCOMPARE(rows("Message_IdxTbl"), 1);
 
