@@ -155,6 +155,43 @@ QByteArray withLineFeeds(const QByteArray& bytes)
     return out.replace("\r", "\r\n");
 }
 
+// GMime builds the message's structure from the last of several top-level
+// Content-Type headers; the first is the one mail readers follow (a
+// multipart declared first and a stray "Content-type: text/plain" after
+// it would otherwise hide both the text and the HTML). The later ones are
+// left out of what GMime parses; the stored bytes stay as they are.
+QByteArray withFirstContentTypeOnly(const QByteArray& bytes)
+{
+    qsizetype end = bytes.indexOf("\n\r\n");
+    const qsizetype lf = bytes.indexOf("\n\n");
+    if (end < 0 || (lf >= 0 && lf < end))
+        end = lf;
+    if (end < 0)
+        end = bytes.size();
+    QByteArray out;
+    bool seen = false;
+    bool dropping = false;
+    qsizetype kept = 0;
+    for (qsizetype line = 0; line < end;) {
+        qsizetype next = bytes.indexOf('\n', line);
+        next = next < 0 ? bytes.size() : next + 1;
+        const char first = bytes.at(line);
+        if (first != ' ' && first != '\t') {
+            const bool contentType = bytes.mid(line, 13).compare("Content-Type:", Qt::CaseInsensitive) == 0;
+            dropping = contentType && seen;
+            seen = seen || contentType;
+        }
+        if (dropping) {
+            out += bytes.mid(kept, line - kept);
+            kept = next;
+        }
+        line = next;
+    }
+    if (kept == 0)
+        return bytes;
+    return out + bytes.mid(kept);
+}
+
 } // namespace
 
 struct MimeMessage::Private
@@ -191,7 +228,7 @@ static GMimeMessage* construct(const QByteArray& bytes)
 std::unique_ptr<MimeMessage> MimeMessage::parse(const QByteArray& bytes, QString* error)
 {
     initialiseGMime();
-    GMimeMessage* message = construct(withLineFeeds(bytes));
+    GMimeMessage* message = construct(withFirstContentTypeOnly(withLineFeeds(bytes)));
     QString headerless;
     if (!message && !bytes.trimmed().isEmpty()) {
         // Text that does not start with a header (an armoured OpenPGP file,
