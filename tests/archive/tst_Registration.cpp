@@ -8,7 +8,9 @@
 #include "archive/TDm_Ldb.h"
 #include "platform/ChildProcessRunner.h"
 #include "reading/DisplayedMessage.h"
+#include "reading/MessageSummary.h"
 #include "support/ArchiveFixture.h"
+#include "support/MsgBuilder.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -489,9 +491,39 @@ void TestRegistration::verifyFindsWhatIsWrong()
         QVERIFY(shown);
         QVERIFY(Registration::registerMessage(*m_fx.dm, Registration::inputFrom(*shown)).ok());
     }
+    // An Outlook note (no Message-ID, no times) and a mail without a date:
+    // keys and dates derived, and the stored bytes agree with them.
+    MsgBuilder note;
+    note.unicode(0x0037, QStringLiteral("メモ")).unicode(0x1000, QStringLiteral("本文"));
+    const QString msg = mail(QStringLiteral("note.msg"), note.bytes());
+    const QString undated = mail(QStringLiteral("undated.eml"), "Subject: s\r\n\r\nbody\r\n");
+    for (const QString& file : {msg, undated}) {
+        QString error;
+        const auto shown = displayWithoutWindow(file, {}, &error);
+        QVERIFY2(shown, qPrintable(error));
+        QVERIFY(shown->keyDerived());
+        QVERIFY(Registration::registerMessage(*m_fx.dm, Registration::inputFrom(*shown)).ok());
+    }
     auto report = ArchiveVerification::verify(*m_fx.dm);
     QVERIFY2(report.ok(), qPrintable(report.problems.value(0).describe()));
-    QCOMPARE(report.messagesChecked, 3);
+    QCOMPARE(report.messagesChecked, 5);
+    // A stored .msg that no longer reads is found.
+    {
+        QSqlQuery damage(m_fx.dm->database());
+        QVERIFY(damage.exec(QStringLiteral("update Message_DatTBL set MailDat = 'not a compound file' "
+                                           "where Message_FileName = 'note.msg'")));
+    }
+    m_fx.dm->database().commit();
+    report = ArchiveVerification::verify(*m_fx.dm);
+    QCOMPARE(report.problems.size(), 1);
+    QVERIFY2(report.problems.first().messageId.startsWith(QStringLiteral("<derived.")),
+             qPrintable(report.problems.first().describe()));
+    {
+        QSqlQuery undo(m_fx.dm->database());
+        QVERIFY(undo.exec(QStringLiteral("delete from Message_IdxTbl where Message_ID starting with '<derived.'")));
+        QVERIFY(undo.exec(QStringLiteral("delete from Message_DatTBL where Message_ID starting with '<derived.'")));
+    }
+    m_fx.dm->database().commit();
 
     // A key typed by hand, an index row without its file, a file without its row.
     QSqlQuery q(m_fx.dm->database());
