@@ -78,6 +78,10 @@ private:
     {
         m_summary.done = message.done;
         m_summary.total = message.total;
+        if (!message.unreadable.isEmpty()) {
+            refuse(message, message.unreadable.section(QStringLiteral(": "), 0, 0), message.unreadable);
+            return keepGoing();
+        }
         QString displayError;
         const auto shown = displayBytesWithoutWindow(message.bytes, MailboxReader::storedName(message),
                                                      m_options.accountRows, &displayError, message.fallbackDate);
@@ -92,16 +96,22 @@ private:
             } else {
                 begin();
                 const Registration::Result result = Registration::registerMessage(m_dm, input, {}, true);
-                if (!result.ok())
+                if (!result.ok()) {
                     refuse(message, result.message.section(QStringLiteral("\r\n"), 0, 0));
-                else if (stored == Registration::StoredState::Different)
-                    ++m_summary.replaced;
-                else
-                    ++m_summary.registered;
+                } else {
+                    const bool replaced = stored == Registration::StoredState::Different;
+                    ++(replaced ? m_summary.replaced : m_summary.registered);
+                    m_pending.append({message.mailbox, message.position, replaced});
+                }
                 if (++m_inBatch >= qMax(1, m_options.commitEvery) && !commit())
                     return false;
             }
         }
+        return keepGoing();
+    }
+
+    bool keepGoing()
+    {
         if (m_options.progress && !m_options.progress(m_summary)) {
             m_summary.cancelled = true;
             return false;
@@ -109,11 +119,18 @@ private:
         return true;
     }
 
-    void refuse(const MailboxReader::Message& message, const QString& reason)
+    // reason counts in the summary; detail (the reason and what it names)
+    // is what the message's own line says.
+    void refuse(const MailboxReader::Message& message, const QString& reason, const QString& detail = QString())
+    {
+        refuse(message.mailbox, message.position, reason, detail);
+    }
+
+    void refuse(const QString& mailbox, int position, const QString& reason, const QString& detail = QString())
     {
         ++m_summary.refused[reason];
         if (m_options.refused)
-            m_options.refused({message.mailbox, message.position, reason});
+            m_options.refused({mailbox, position, detail.isEmpty() ? reason : detail});
     }
 
     void begin()
@@ -128,14 +145,31 @@ private:
             return true;
         m_inBatch = 0;
         QSqlDatabase db = m_dm.database();
-        if (db.commit()) {
+        const bool committed = db.commit();
+        if (committed) {
+            m_pending.clear();
             Registration::settleBodyIndex(m_dm);
             return true;
         }
         m_summary.error = kImportCommitFailed + db.lastError().text();
         db.rollback();
+        // What the batch held is not in the archive: neither counted nor
+        // left unnamed.
+        for (const Pending& lost : std::as_const(m_pending)) {
+            --(lost.replaced ? m_summary.replaced : m_summary.registered);
+            refuse(lost.mailbox, lost.position, kImportNotStored, kImportNotStored + u' ' + m_summary.error);
+        }
+        m_pending.clear();
         return false;
     }
+
+    struct Pending
+    {
+        QString mailbox;
+        int position = 0;
+        bool replaced = false;
+    };
+    QList<Pending> m_pending; // registered in the open batch, not yet committed
 
     TDm_Ldb& m_dm;
     const Options& m_options;

@@ -81,6 +81,10 @@ int showMessage(const QStringList& arguments, CliStreams s)
         return 1;
     }
     const MessageSummary summary = summariseFile(arguments.first(), accountRowsInUse());
+    if (!summary.parsed) {
+        s.err << summary.error << '\n';
+        return 1;
+    }
     s.out << QString::fromUtf8(QJsonDocument(summary.toJson()).toJson(QJsonDocument::Indented));
     return 0;
 }
@@ -194,9 +198,11 @@ const std::map<QString, CommandEntry>& commands()
         {QStringLiteral("tnef"), {QStringLiteral("tnef FILE OUTDIR"), unpackTnef}},
         {QStringLiteral("decrypt"), {QStringLiteral("decrypt FILE OUTDIR [--gpg PATH]"), decryptMessage}},
         {QStringLiteral("archive"),
-         {QStringLiteral("archive create|check|register|list|fetch|search|export|delete|backup|verify|reindex|import|init-default ... "
-                         "(tallowin-cli "
-                         "archive for details)"),
+         {QStringLiteral(
+              "archive create|check|register|list|fetch|search|export|delete|backup|verify|reindex|import|init-default "
+              "... "
+              "(tallowin-cli "
+              "archive for details)"),
           runArchiveCommand}},
         {QStringLiteral("sender"),
          {QStringLiteral("sender build|send ... (tallowin-cli sender for details)"), runSenderCommand}},

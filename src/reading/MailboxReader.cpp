@@ -11,6 +11,8 @@
 namespace MailboxReader {
 namespace {
 
+constexpr qint64 kLinePiece = 1024 * 1024;
+
 bool isBlankLine(const QByteArray& line)
 {
     return line == "\n" || line == "\r\n";
@@ -34,13 +36,20 @@ QString readMbox(const QString& path, const std::function<bool(const Message&)>&
         message.total = file.size();
         const bool go = visit(message);
         message.bytes.clear();
+        message.unreadable.clear();
         return go;
     };
+    // Lines are read in pieces of at most a megabyte, so that a file without
+    // line breaks is never read whole; only a piece that starts a line can
+    // be a separator.
+    bool atLineStart = true;
     while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
+        const QByteArray line = file.readLine(kLinePiece);
         if (line.isEmpty() && file.error() != QFileDevice::NoError)
             return QStringLiteral("メールボックスを読めません: %1 (%2)").arg(path, file.errorString());
-        if (line.startsWith("From ")) {
+        const bool startsLine = atLineStart;
+        atLineStart = line.endsWith('\n');
+        if (startsLine && line.startsWith("From ")) {
             if (!finish())
                 return {};
             inMessage = true;
@@ -52,8 +61,16 @@ QString readMbox(const QString& path, const std::function<bool(const Message&)>&
         }
         if (!inMessage)
             continue; // nothing before the first separator belongs to a message
+        if (!message.unreadable.isEmpty())
+            continue; // the rest of a message over the size limit
+        if (message.bytes.size() + line.size() > kMaxMessageSize) {
+            message.unreadable
+                = QStringLiteral("メールが大きすぎます: %1 (%2 通目)").arg(path).arg(message.position + 1);
+            message.bytes.clear();
+            continue;
+        }
         message.bytes += line;
-        lastBlank = isBlankLine(line) ? line.size() : 0;
+        lastBlank = startsLine && isBlankLine(line) ? line.size() : 0;
     }
     finish();
     return {};
@@ -98,6 +115,34 @@ void listMaildirTree(const QDir& dir, const QString& name, QList<MaildirFile>* f
     }
 }
 
+// One Maildir file, only when it is a regular file of a bounded size: an
+// entry may be a link to a device (/dev/zero never ends) or a pipe.
+void readMaildirFile(const QString& path, Message& message)
+{
+    message.bytes.clear();
+    message.unreadable.clear();
+    const QFileInfo info(path);
+    message.fallbackDate = MailDate::fromMaildirName(info.fileName());
+    if (!message.fallbackDate.isValid())
+        message.fallbackDate = info.lastModified();
+    if (!info.isFile()) {
+        message.unreadable = QStringLiteral("通常のファイルではありません: %1").arg(path);
+        return;
+    }
+    if (info.size() > kMaxMessageSize) {
+        message.unreadable = QStringLiteral("メールが大きすぎます: %1").arg(path);
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        message.unreadable = QStringLiteral("メールを読めません: %1 (%2)").arg(path, file.errorString());
+        return;
+    }
+    // read(), not readAll(): the size checked is the most that is read,
+    // even if the file grows meanwhile.
+    message.bytes = file.read(info.size());
+}
+
 QString readMaildir(const QString& path, const std::function<bool(const Message&)>& visit)
 {
     QList<MaildirFile> files;
@@ -108,13 +153,7 @@ QString readMaildir(const QString& path, const std::function<bool(const Message&
             message.mailbox = files.at(i).mailbox;
             message.position = 0;
         }
-        QFile file(files.at(i).path);
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("メールを読めません: %1 (%2)").arg(files.at(i).path, file.errorString());
-        message.bytes = file.readAll();
-        message.fallbackDate = MailDate::fromMaildirName(QFileInfo(file).fileName());
-        if (!message.fallbackDate.isValid())
-            message.fallbackDate = QFileInfo(file).lastModified();
+        readMaildirFile(files.at(i).path, message);
         ++message.position;
         message.done = i + 1;
         message.total = files.size();

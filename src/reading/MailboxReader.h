@@ -20,6 +20,10 @@ struct Message
     // line's, or the Maildir file name's delivery time, else the file's
     // modification time.
     QDateTime fallbackDate;
+    // Why the message could not be read (a Maildir entry that is no regular
+    // file, a message over kMaxMessageSize); its bytes are then empty. The
+    // text names the file.
+    QString unreadable;
     // How far through the mailbox this message is, for a progress display:
     // bytes of an mbox file, files of a Maildir tree.
     qint64 done = 0;
@@ -27,6 +31,10 @@ struct Message
 };
 
 enum class Kind { None, Mbox, Maildir };
+
+// No message is read past this size: a link to /dev/zero, or a damaged
+// mbox without separators, must not take all memory.
+constexpr qint64 kMaxMessageSize = qint64(2) * 1024 * 1024 * 1024;
 
 // A folder with cur/ or new/ is a Maildir (or a tree of them); a file that
 // starts with "From " is an mbox file.

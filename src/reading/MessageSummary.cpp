@@ -110,9 +110,13 @@ MessageSummary summariseFile(const QString& path, const QStringList& accountRows
 {
     if (messageFileKind(path) == MessageFileKind::Msg) {
         MessageSummary summary;
-        const auto item = openOutlookItem(path, nullptr);
-        if (!item)
+        QString reason;
+        const auto item = openOutlookItem(path, &reason);
+        if (!item) {
+            summary.error
+                = QStringLiteral("Outlook メッセージとして読めません: %1 (%2)").arg(QFileInfo(path).fileName(), reason);
             return summary;
+        }
         const MsgDisplayResult shown = deriveMsgDisplay(*item, accountRows);
         summary.parsed = true;
         summary.fields = shown.fields;
@@ -125,9 +129,15 @@ MessageSummary summariseFile(const QString& path, const QStringList& accountRows
         return summary;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return summariseMessage(file.readAll(), accountRows);
+    MessageSummary summary;
+    if (!file.open(QIODevice::ReadOnly)) {
+        summary.error = QStringLiteral("ファイルを読めません: %1 (%2)").arg(path, file.errorString());
+        return summary;
+    }
+    summary = summariseMessage(file.readAll(), accountRows);
+    if (!summary.parsed)
+        summary.error = QStringLiteral("メッセージとして読めません: %1").arg(QFileInfo(path).fileName());
+    return summary;
 }
 
 namespace {

@@ -23,6 +23,7 @@ struct MessageSummary
     QStringList attachments;  // list I captions in order
     QStringList attachments2; // list II captions in order
     bool parsed = false;
+    QString error; // why it was not parsed
 
     QJsonObject toJson() const;
 };

@@ -13,9 +13,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -92,6 +96,8 @@ private Q_SLOTS:
     void importRegistersRefusesAndFetchesBack();
     void messagesWithoutIdOrDateImportWhole();
     void secondRunAddsNothing();
+    void nonRegularFilesAndHugeMessagesAreRefused();
+    void batchLostAtCommitIsNeitherCountedNorUnnamed();
     void cancelledImportCompletesLater();
     void killedImportLeavesWholeMessagesAndCompletes();
 
@@ -301,6 +307,72 @@ void TestMailboxImport::secondRunAddsNothing()
     QCOMPARE(summary.alreadyArchived, 3);
     QCOMPARE(rows("Message_IdxTbl"), 3);
     QCOMPARE(rows("Message_DatTBL"), 3);
+}
+
+void TestMailboxImport::nonRegularFilesAndHugeMessagesAreRefused()
+{
+    // A link to /dev/zero would be read until memory ran out; a file over
+    // the size limit is refused without being read.
+    const QString maildir = m_fx.env->root() + QStringLiteral("/Odd");
+    TestEnvironment::writeFile(maildir + QStringLiteral("/cur/1.good"), mail(1));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), maildir + QStringLiteral("/cur/2.zero")));
+    {
+        QFile huge(maildir + QStringLiteral("/cur/3.huge"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(MailboxReader::kMaxMessageSize + 1)); // sparse: takes no room
+    }
+    QStringList lines;
+    MailboxImport::Options options;
+    options.refused = [&lines](const MailboxImport::Refusal& r) {
+        lines << QStringLiteral("%1 #%2: %3").arg(r.mailbox).arg(r.position).arg(r.reason);
+    };
+    const auto summary = MailboxImport::import(*m_fx.dm, maildir, options);
+    QVERIFY2(summary.error.isEmpty(), qPrintable(summary.error));
+    QCOMPARE(summary.registered, 1);
+    QCOMPARE(summary.refusedCount(), 2);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).contains(QStringLiteral("2.zero")), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).contains(QStringLiteral("3.huge")), qPrintable(lines.at(1)));
+    QCOMPARE(rows("Message_IdxTbl"), 1);
+}
+
+void TestMailboxImport::batchLostAtCommitIsNeitherCountedNorUnnamed()
+{
+    // The disk fills up: the archive may grow by a few hundred kilobytes only.
+    QList<QByteArray> messages;
+    for (int n = 1; n <= 200; ++n) {
+        QByteArray filler;
+        for (int i = 0; i < 400; ++i)
+            filler += QByteArray::number((n * 7919 + i * 104729) % 1000003) + (i % 12 ? " " : "\n");
+        messages << mail(n) + filler + "\n";
+    }
+    const QString path = write(QStringLiteral("Full"), mbox(messages));
+    m_fx.dm->close();
+    const qint64 limit = QFileInfo(m_fx.archive).size() + 200 * 1024;
+    QProcess p;
+    p.setChildProcessModifier([limit] {
+        ::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of killing
+        const rlimit size{rlim_t(limit), rlim_t(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+    });
+    p.start(qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"),
+            {QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--commit-every"), QStringLiteral("5"),
+             m_fx.archive, path});
+    QVERIFY(p.waitForFinished(120000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(p.exitCode(), 1);
+    static const QRegularExpression summaryLine(
+        QStringLiteral("登録 (\\d+) 通、置き換え 0 通、登録済み 0 通、登録できず (\\d+) 通"));
+    const QRegularExpressionMatch m = summaryLine.match(out);
+    QVERIFY2(m.hasMatch(), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("保存されませんでした")), qPrintable(out));
+    QVERIFY(m_fx.dm->open());
+    // What it says it registered is what the archive holds, and every
+    // message it took in and lost is named.
+    QCOMPARE(rows("Message_IdxTbl"), m.captured(1).toInt());
+    QVERIFY(m.captured(1).toInt() < 200);
+    const qsizetype named = out.count(QStringLiteral("\nFull #")) + (out.startsWith(QStringLiteral("Full #")) ? 1 : 0);
+    QCOMPARE(named, qsizetype(m.captured(2).toInt()));
 }
 
 void TestMailboxImport::cancelledImportCompletesLater()

@@ -1,11 +1,11 @@
+#include "reading/DerivedKey.h"
+#include "reading/DisplayedMessage.h"
 #include "reading/MessageSummary.h"
 #include "reading/msg/CompressedRtf.h"
 #include "reading/msg/MsgDisplay.h"
 #include "reading/msg/MsgFileOutlook.h"
 #include "reading/msg/OutlookMessage.h"
 #include "reading/msg/RtfHtml.h"
-#include "reading/DerivedKey.h"
-#include "reading/DisplayedMessage.h"
 #include "support/MsgBuilder.h"
 #include "support/TestEnvironment.h"
 
@@ -419,6 +419,14 @@ void TestOutlookMessage::commandLine()
              json.value(QStringLiteral("Message_Date")).toString(), out});
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(TestEnvironment::readFile(out + QStringLiteral("/cli.msg")), TestEnvironment::readFile(file));
+
+    // A .msg that cannot be read says why and fails, rather than print empty fields.
+    const QString damaged = write(QStringLiteral("damaged.msg"), "not a compound file");
+    p.start(bin, {QStringLiteral("show"), damaged});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+    QVERIFY2(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("damaged.msg")), "no reason given");
 }
 
 QTEST_GUILESS_MAIN(TestOutlookMessage)
