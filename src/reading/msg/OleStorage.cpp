@@ -1,5 +1,7 @@
 #include "reading/msg/OleStorage.h"
 
+#include "reading/msg/CompoundFileShape.h"
+
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
@@ -51,6 +53,12 @@ OleStorage::OleStorage(std::shared_ptr<const QByteArray> bytes, std::shared_ptr<
 std::optional<OleStorage> OleStorage::open(const QByteArray& bytes, QString* error)
 {
     initialiseGsf();
+    const QString shapeRefusal = CompoundFileShape::refusal(bytes);
+    if (!shapeRefusal.isEmpty()) {
+        if (error)
+            *error = shapeRefusal;
+        return std::nullopt;
+    }
     auto held = std::make_shared<const QByteArray>(bytes);
     GsfInput* input = gsf_input_memory_new(reinterpret_cast<const guint8*>(held->constData()), held->size(), FALSE);
     if (!input) {

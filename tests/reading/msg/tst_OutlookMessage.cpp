@@ -1,11 +1,14 @@
 #include "reading/DerivedKey.h"
 #include "reading/DisplayedMessage.h"
 #include "reading/MessageSummary.h"
+#include "reading/msg/CompoundFileShape.h"
 #include "reading/msg/CompressedRtf.h"
 #include "reading/msg/MsgDisplay.h"
 #include "reading/msg/MsgFileOutlook.h"
+#include "reading/msg/OleStorage.h"
 #include "reading/msg/OutlookMessage.h"
 #include "reading/msg/RtfHtml.h"
+#include "support/ChainedCompoundFile.h"
 #include "support/MsgBuilder.h"
 #include "support/TestEnvironment.h"
 
@@ -50,6 +53,7 @@ private Q_SLOTS:
     void htmlFromRtf_data();
     void htmlFromRtf();
     void damagedFilesAreRefusedOrReadInPart();
+    void chainedDirectoryIsRefusedNotOverflowed();
     void commandLine();
 
 private:
@@ -389,6 +393,28 @@ void TestOutlookMessage::damagedFilesAreRefusedOrReadInPart()
         QCOMPARE(partly->body, QString()); // that one field is left empty
         QCOMPARE(partly->subject.value_or(QString()), QStringLiteral("会議の件"));
     }
+}
+
+void TestOutlookMessage::chainedDirectoryIsRefusedNotOverflowed()
+{
+    // A short chain is an odd but readable directory; 40,000 entries
+    // deep overflowed the stack in libgsf's recursive reader.
+    QString error;
+    QVERIFY2(OleStorage::open(chainedCompoundFile(100), &error), qPrintable(error));
+    const QByteArray deep = chainedCompoundFile(40000);
+    QVERIFY(deep.size() > 5000000);
+    QVERIFY(!OleStorage::open(deep, &error));
+    QVERIFY2(error.contains(QStringLiteral("ディレクトリ")), qPrintable(error));
+    const QByteArray wide = chainedCompoundFile(CompoundFileShape::kMaxDepth + 10);
+    QVERIFY(!OleStorage::open(wide, &error));
+    // The command line says so and fails, rather than die.
+    const QString file = write(QStringLiteral("deep.msg"), deep);
+    QProcess p;
+    p.start(qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"), {QStringLiteral("show"), file});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("deep.msg")));
 }
 
 void TestOutlookMessage::commandLine()
