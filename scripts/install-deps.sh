@@ -27,7 +27,7 @@ packages=(
   # the bulk sender: Ctrl+Enter into Thunderbird through XTest, and the SMTP
   # server the sending tests run on loopback (with the openssl command for
   # their certificates and password-file vectors)
-  libxtst-dev libx11-dev python3-aiosmtpd openssl
+  libxtst-dev libx11-dev python3-aiosmtpd openssl valgrind
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -23,7 +24,14 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::keyFor(const QString& programFileName)
 {
-    return QStringLiteral("Tallowin-%1-%2").arg(programFileName).arg(uint(::getuid()));
+    // One instance per desktop session: a second login, a remote desktop
+    // or a test run on another display has a window of its own.
+    const QByteArray session = qgetenv("XDG_SESSION_ID") + '/' + qgetenv("WAYLAND_DISPLAY") + '/' + qgetenv("DISPLAY");
+    const QByteArray sessionHash = QCryptographicHash::hash(session, QCryptographicHash::Sha1).toHex().left(12);
+    return QStringLiteral("Tallowin-%1-%2-%3")
+        .arg(programFileName)
+        .arg(uint(::getuid()))
+        .arg(QString::fromLatin1(sessionHash));
 }
 
 bool SingleInstance::askRunningInstance(const QString& fileToOpen)
@@ -80,15 +88,25 @@ void SingleInstance::onNewConnection()
         QLocalSocket* socket = m_server->nextPendingConnection();
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            // The request is taken off the socket and answered here, and
+            // handled from the event loop afterwards: showing a message
+            // pumps events, and the asking process may end and its socket
+            // be deleted meanwhile, with this very handler.
             const QByteArray request = socket->readAll();
             if (!request.contains("activate"))
                 return;
             socket->write("ok\n");
-            Q_EMIT activationRequested();
-            // The path travels in Base64, so no byte of it can end the line.
-            for (const QByteArray& line : request.split('\n'))
-                if (line.startsWith("open "))
-                    Q_EMIT openRequested(QString::fromUtf8(QByteArray::fromBase64(line.mid(5))));
+            QMetaObject::invokeMethod(
+                this, [this, request] { handleRequest(request); }, Qt::QueuedConnection);
         });
     }
+}
+
+void SingleInstance::handleRequest(const QByteArray& request)
+{
+    Q_EMIT activationRequested();
+    // The path travels in Base64, so no byte of it can end the line.
+    for (const QByteArray& line : request.split('\n'))
+        if (line.startsWith("open "))
+            Q_EMIT openRequested(QString::fromUtf8(QByteArray::fromBase64(line.mid(5))));
 }

@@ -5,10 +5,11 @@
 
 class QLocalServer;
 
-// One running instance per program file and user.
+// One running instance per program file, user and desktop session.
 //
 // The first instance listens on a local socket in the abstract namespace,
-// named after the program file and the user id. Such a socket has no file on
+// named after the program file, the user id and the session (its id and
+// display). Such a socket has no file on
 // disk and vanishes with its process, so a crash leaves nothing that could
 // block the next start. A later start connects, asks the running instance to
 // bring its window forward (and to open the file it was given) and then ends.
@@ -44,6 +45,7 @@ Q_SIGNALS:
 private:
     bool askRunningInstance(const QString& fileToOpen);
     void onNewConnection();
+    void handleRequest(const QByteArray& request);
 
     QString m_key;
     QLocalServer* m_server = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -38,7 +39,9 @@ private Q_SLOTS:
     void keyNamesProgramAndUser();
     void secondStartAsksFirstToShowItself();
     void secondStartHandsItsFileOver();
+    void handOverSurvivesTheAskerEndingDuringTheDisplay();
     void otherProgramFilesRunSideBySide();
+    void eachDesktopSessionHasItsOwnInstance();
     void releasedNameIsFreeForRestart();
 };
 
@@ -72,6 +75,44 @@ void TestSingleInstance::secondStartHandsItsFileOver()
     QTRY_COMPARE(open.size(), 1);
     QCOMPARE(open.first().first().toString(), path);
     QCOMPARE(activation.size(), 1);
+}
+
+void TestSingleInstance::handOverSurvivesTheAskerEndingDuringTheDisplay()
+{
+    // Showing the handed-over message pumps events (a wait, an attachment's
+    // icon); the asking start has ended meanwhile and its socket is deleted.
+    const QString key = uniqueKey("pump");
+    SingleInstance first(key);
+    QCOMPARE(first.acquire(), SingleInstance::Outcome::First);
+    QStringList opened;
+    connect(&first, &SingleInstance::activationRequested, this, [&first] {
+        QTest::qWait(300);
+        // What the event loop does with a socket whose peer has gone.
+        for (QLocalSocket* socket : first.findChildren<QLocalSocket*>())
+            if (socket->state() != QLocalSocket::ConnectedState)
+                delete socket;
+    });
+    connect(&first, &SingleInstance::openRequested, this, [&opened](const QString& path) {
+        QTest::qWait(100);
+        opened << path;
+    });
+    QCOMPARE(startElsewhere(key, QStringLiteral("/tmp/添付あり.eml")), SingleInstance::Outcome::AlreadyRunning);
+    QTRY_COMPARE(opened, QStringList{QStringLiteral("/tmp/添付あり.eml")});
+    // And the next hand-over is answered as well.
+    QCOMPARE(startElsewhere(key, QStringLiteral("/tmp/next.eml")), SingleInstance::Outcome::AlreadyRunning);
+    QTRY_COMPARE(opened.size(), 2);
+}
+
+void TestSingleInstance::eachDesktopSessionHasItsOwnInstance()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":0");
+    const QString onFirst = SingleInstance::keyFor(QStringLiteral("tallowin"));
+    qputenv("DISPLAY", ":10");
+    const QString onSecond = SingleInstance::keyFor(QStringLiteral("tallowin"));
+    qputenv("DISPLAY", display);
+    QVERIFY(onFirst != onSecond);
+    QCOMPARE(SingleInstance::keyFor(QStringLiteral("tallowin")), SingleInstance::keyFor(QStringLiteral("tallowin")));
 }
 
 void TestSingleInstance::otherProgramFilesRunSideBySide()
