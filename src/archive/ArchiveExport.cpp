@@ -46,16 +46,19 @@ QString saveFilter(const QString& storedExtension)
     return QStringLiteral("textファイル (*.txt) (*.txt)");
 }
 
+Prepared prepare(TDm_Ldb& dm, const QString& messageId, const QDateTime& messageDate, const QString& pattern,
+                 const QString& subject)
+{
+    Prepared prepared;
+    prepared.stored = ArchiveFetch::readStored(dm, messageId, messageDate);
+    if (prepared.stored.ok)
+        prepared.name = proposedName(patternOrDefault(pattern), subject, messageDate, prepared.stored.fileName);
+    return prepared;
+}
+
 Result exportMessage(TDm_Ldb& dm, const QString& messageId, const QDateTime& messageDate, const QString& pattern,
                      const QString& folder)
 {
-    Result result;
-    QString error;
-    const auto data = dm.fetchMessageData(messageId, messageDate, &error);
-    if (!data) {
-        result.error = error.isEmpty() ? ArchiveTexts::kNoSuchMessage : error;
-        return result;
-    }
     QString subject;
     QSqlQuery query(dm.database());
     query.prepare(
@@ -65,9 +68,14 @@ Result exportMessage(TDm_Ldb& dm, const QString& messageId, const QDateTime& mes
     if (query.exec() && query.next())
         subject = query.value(0).toString();
     query.finish();
-    const QString name = proposedName(patternOrDefault(pattern), subject, messageDate, data->fileName);
-    result.path = QDir(folder).filePath(name);
-    result.ok = writeFileReplacing(result.path, data->bytes, &result.error);
+    Result result;
+    const Prepared prepared = prepare(dm, messageId, messageDate, pattern, subject);
+    if (!prepared.stored.ok) {
+        result.error = QString(prepared.stored.error).replace(QLatin1String("\r\n"), QLatin1String(" "));
+        return result;
+    }
+    result.ok = writeFileKeepingOthers(QDir(folder).filePath(prepared.name), prepared.stored.bytes, &result.path,
+                                       &result.error);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/ArchiveFetch.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -35,8 +37,20 @@ struct Result
     QString error; // why nothing was written
 };
 
+// What an export writes: the stored file (or why it cannot be had, as a
+// fetch says it) and the name to propose for it. The window and the
+// command line both start here.
+struct Prepared
+{
+    ArchiveFetch::Stored stored;
+    QString name;
+};
+Prepared prepare(TDm_Ldb& dm, const QString& messageId, const QDateTime& messageDate, const QString& pattern,
+                 const QString& subject);
+
 // Fetches the message's stored file and writes it into the folder under
-// the proposed name, replacing a file of that name.
+// the proposed name; a file already there is kept, the export taking the
+// next free "name (2).ext".
 Result exportMessage(TDm_Ldb& dm, const QString& messageId, const QDateTime& messageDate, const QString& pattern,
                      const QString& folder);
 

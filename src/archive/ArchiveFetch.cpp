@@ -12,9 +12,9 @@ using namespace ArchiveTexts;
 
 namespace ArchiveFetch {
 
-Result FetchMsgDat(TDm_Ldb& dm, const QString& messageId, const QDateTime& messageDate, const QString& folder)
+Stored readStored(TDm_Ldb& dm, const QString& messageId, const QDateTime& messageDate)
 {
-    Result result;
+    Stored stored;
     QString error;
     const auto data = dm.fetchMessageData(messageId, messageDate, &error);
     if (!data) {
@@ -27,22 +27,42 @@ Result FetchMsgDat(TDm_Ldb& dm, const QString& messageId, const QDateTime& messa
             query.bindValue(QStringLiteral(":date"), messageDate);
             const bool indexed = query.exec() && query.next() && query.value(0).toInt() > 0;
             query.finish();
-            result.noDataRow = indexed;
-            result.noMessage = !indexed;
-            result.error = indexed ? kNoDataRow : kNoSuchMessage;
+            stored.noDataRow = indexed;
+            stored.noMessage = !indexed;
+            stored.error = indexed ? kNoDataRow : kNoSuchMessage;
         } else {
-            result.error = error + QStringLiteral("\r\n") + kSetDatabase;
+            stored.error = error + QStringLiteral("\r\n") + kSetDatabase;
         }
-        return result;
+        return stored;
     }
-    QDir().mkpath(folder);
-    result.fileName = data->fileName;
-    result.fileExt = data->fileExt;
-    result.path
-        = safeChildPath(folder, data->fileName.isEmpty() ? QStringLiteral("message") + data->fileExt : data->fileName);
-    if (!writeFileReplacing(result.path, data->bytes, &result.error))
+    stored.ok = true;
+    stored.fileName = data->fileName;
+    stored.fileExt = data->fileExt;
+    stored.bytes = data->bytes;
+    return stored;
+}
+
+Result FetchMsgDat(TDm_Ldb& dm, const QString& messageId, const QDateTime& messageDate, const QString& folder,
+                   Existing existing)
+{
+    Result result;
+    const Stored stored = readStored(dm, messageId, messageDate);
+    result.noDataRow = stored.noDataRow;
+    result.noMessage = stored.noMessage;
+    result.error = stored.error;
+    if (!stored.ok)
         return result;
-    result.ok = true;
+    QDir().mkpath(folder);
+    result.fileName = stored.fileName;
+    result.fileExt = stored.fileExt;
+    const QString path = safeChildPath(
+        folder, stored.fileName.isEmpty() ? QStringLiteral("message") + stored.fileExt : stored.fileName);
+    if (existing == Existing::Replace) {
+        result.path = path;
+        result.ok = writeFileReplacing(path, stored.bytes, &result.error);
+    } else {
+        result.ok = writeFileKeepingOthers(path, stored.bytes, &result.path, &result.error);
+    }
     return result;
 }
 

@@ -10,3 +10,8 @@
 // reader never sees half a file. QSaveFile is not used because it writes
 // through a link to its target.
 bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// The same, but a file already there is never replaced: the bytes take the
+// first free name of "name.ext", "name (2).ext", "name (3).ext", ...
+// written: the path they took.
+bool writeFileKeepingOthers(const QString& path, const QByteArray& bytes, QString* written, QString* error = nullptr);

@@ -355,7 +355,8 @@ int deleteMessage(const Invocation& call, CliStreams s)
 int fetchMessage(const Invocation& call, CliStreams s)
 {
     return onMessage(call, s, true, [&](TDm_Ldb& dm, const QString& id, const QDateTime& date) {
-        const ArchiveFetch::Result result = ArchiveFetch::FetchMsgDat(dm, id, date, call.arguments.at(3));
+        const ArchiveFetch::Result result
+            = ArchiveFetch::FetchMsgDat(dm, id, date, call.arguments.at(3), ArchiveFetch::Existing::Keep);
         if (!result.ok) {
             s.err << QString(result.error).replace(QLatin1String("\r\n"), QLatin1String("\n")) << '\n';
             return 1;

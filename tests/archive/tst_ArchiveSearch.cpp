@@ -2,6 +2,7 @@
 #include "archive/ArchiveExport.h"
 #include "archive/ArchiveFilter.h"
 #include "archive/ArchiveListModel.h"
+#include "archive/ArchiveTexts.h"
 #include "archive/Registration.h"
 #include "archive/SearchHistory.h"
 #include "archive/SearchParameters.h"
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 // The search filter, the export names and the deletion, on a real embedded
@@ -428,9 +430,26 @@ void TestArchiveSearch::exportWritesTheStoredFile()
     QVERIFY(QFileInfo(r.path).fileName().toUtf8().size() <= 255);
     QVERIFY(r.path.endsWith(QStringLiteral(".eml")));
     QCOMPARE(TestEnvironment::readFile(r.path), QByteArray("the bytes"));
+    // The same name again (two messages of one subject and minute): the
+    // file there is kept, and the export takes the next free name.
+    const QString first = r.path;
+    r = ArchiveExport::exportMessage(*m_fx.dm, QStringLiteral("long"), date, QString(), out);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(r.path != first);
+    QVERIFY2(r.path.endsWith(QStringLiteral(" (2).eml")), qPrintable(r.path));
+    QVERIFY(QFileInfo(r.path).fileName().toUtf8().size() <= 255);
+    QCOMPARE(TestEnvironment::readFile(first), QByteArray("the bytes"));
     r = ArchiveExport::exportMessage(*m_fx.dm, QStringLiteral("missing"), date, QString(), out);
     QVERIFY(!r.ok);
-    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 1);
+    QCOMPARE(r.error, ArchiveTexts::kNoSuchMessage);
+    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 2);
+    // Only the data row is gone: the export says that, as the window does.
+    QSqlQuery q(m_fx.dm->database());
+    QVERIFY(q.exec(QStringLiteral("delete from Message_DatTBL where Message_ID = 'long'")));
+    q.finish();
+    r = ArchiveExport::exportMessage(*m_fx.dm, QStringLiteral("long"), date, QString(), out);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error, QString(ArchiveTexts::kNoDataRow).replace(QLatin1String("\r\n"), QLatin1String(" ")));
 }
 
 void TestArchiveSearch::deletionRemovesBothRowsOrNeither()

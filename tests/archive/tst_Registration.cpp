@@ -338,6 +338,13 @@ void TestRegistration::commandLineRegisterListFetch()
     QCOMPARE(p.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), out + QStringLiteral("/a.eml"));
     QCOMPARE(TestEnvironment::readFile(out + QStringLiteral("/a.eml")), TestEnvironment::readFile(a));
+    // Fetched again into the same folder: the first copy stays.
+    p.start(bin,
+            {QStringLiteral("archive"), QStringLiteral("fetch"), m_fx.archive, QStringLiteral("<cli@x>"), date, out});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), out + QStringLiteral("/a (2).eml"));
+    QCOMPARE(TestEnvironment::readFile(out + QStringLiteral("/a (2).eml")), TestEnvironment::readFile(a));
 
     // Honest reports: each refusal says why, a replacement says so, and an
     // unknown key is not called a missing file.

@@ -83,30 +83,23 @@ void ExportDeletionController::ExprtMsgFileExecute()
         m_window.prompt().information(kRowUnreadable);
         return;
     }
-    const QString subject = rows->value(row, QStringLiteral("MESSAGE_SUBJECT"));
-    const ArchiveFetch::Result fetched
-        = ArchiveFetch::FetchMsgDat(m_dm, id, date, workFolderPath(m_window.state.MyAppDataPath));
-    if (!fetched.ok) {
+    const ArchiveExport::Prepared prepared
+        = ArchiveExport::prepare(m_dm, id, date, pattern, rows->value(row, QStringLiteral("MESSAGE_SUBJECT")));
+    if (!prepared.stored.ok) {
         // The fetch's own message; there is nothing to save.
-        m_window.prompt().information(fetched.error);
+        m_window.prompt().information(prepared.stored.error);
         return;
     }
-    const QString name = ArchiveExport::proposedName(pattern, subject, date, fetched.fileName);
-    const QString target = m_window.prompt().saveFileName(QDir(startFolder()).filePath(name),
-                                                          ArchiveExport::saveFilter(fetched.fileExt));
+    // The save dialog asks before it replaces a file.
+    const QString target = m_window.prompt().saveFileName(QDir(startFolder()).filePath(prepared.name),
+                                                          ArchiveExport::saveFilter(prepared.stored.fileExt));
     if (target.isEmpty())
-        return; // the fetched copy goes with the work folder at exit
-    QFile work(fetched.path);
+        return;
     QString error;
-    const bool copied = work.open(QIODevice::ReadOnly) && writeFileReplacing(target, work.readAll(), &error);
-    if (error.isEmpty() && !copied)
-        error = work.errorString();
-    work.close();
-    if (copied)
+    if (writeFileReplacing(target, prepared.stored.bytes, &error))
         m_window.setStatusText(2, kSaved);
     else
         m_window.prompt().error(kCopyFailed.arg(error));
-    QFile::remove(fetched.path);
 }
 
 void ExportDeletionController::DelMsgDatExecute()

@@ -240,10 +240,9 @@ void TestSearchExport::exportCancelledOrWithoutItsFile()
     m_window->actions()->ExprtMsgFile->trigger(); // no answer: cancelled
     QCOMPARE(m_prompt.saveSuggestions.size(), 1);
     QCOMPARE(QDir(m_store).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
-    QVERIFY(QFileInfo::exists(work)); // until the work folder goes at exit
-    QFile::remove(work);
+    QVERIFY(!QFileInfo::exists(work)); // the stored bytes go straight to the file chosen
 
-    // A folder that takes no files: the copy's error, and the work file goes all the same.
+    // A folder that takes no files: the copy's error, and no work file.
     const QString locked = m_env->root() + QStringLiteral("/locked");
     QDir().mkpath(locked);
     {
