@@ -45,16 +45,13 @@ Stored readStored(TDm_Ldb& dm, const QString& messageId, const QDateTime& messag
 Result FetchMsgDat(TDm_Ldb& dm, const QString& messageId, const QDateTime& messageDate, const QString& folder,
                    Existing existing)
 {
-    Result result;
     const Stored stored = readStored(dm, messageId, messageDate);
-    result.noDataRow = stored.noDataRow;
-    result.noMessage = stored.noMessage;
-    result.error = stored.error;
+    Result result;
+    static_cast<Found&>(result) = stored;
+    result.ok = false;
     if (!stored.ok)
         return result;
     QDir().mkpath(folder);
-    result.fileName = stored.fileName;
-    result.fileExt = stored.fileExt;
     const QString path = safeChildPath(
         folder, stored.fileName.isEmpty() ? QStringLiteral("message") + stored.fileExt : stored.fileName);
     if (existing == Existing::Replace) {

@@ -9,7 +9,8 @@ class TDm_Ldb;
 // Writing an archived message file back to disk.
 namespace ArchiveFetch {
 
-struct Result
+// What the archive holds of a message, or why it holds nothing.
+struct Found
 {
     bool ok = false;
     bool noDataRow = false; // an index row without its data row
@@ -17,18 +18,17 @@ struct Result
     QString error;          // the text for the message box
     QString fileName;       // as stored
     QString fileExt;
-    QString path; // the file written
+};
+
+// A fetch: the file written.
+struct Result : Found
+{
+    QString path;
 };
 
 // A message's stored file as the archive holds it.
-struct Stored
+struct Stored : Found
 {
-    bool ok = false;
-    bool noDataRow = false; // an index row without its data row
-    bool noMessage = false; // nothing at all is archived under the key
-    QString error;          // the text for the message box
-    QString fileName;       // as stored
-    QString fileExt;
     QByteArray bytes;
 };
 
