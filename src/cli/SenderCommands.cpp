@@ -10,8 +10,8 @@
 #include "settings/SettingsFolders.h"
 
 #include <QDir>
-#include <QTextStream>
 #include <QFileInfo>
+#include <QTextStream>
 
 namespace {
 
@@ -59,8 +59,7 @@ public:
     ConsolePrompt(CliStreams s, bool yes)
         : m_s(s)
         , m_yes(yes)
-    {
-    }
+    { }
     Answer question(const QString& text, Answer) override
     {
         m_s.out << plain(text) << (m_yes ? " [y] y\n" : " [y/N] ") << Qt::flush;
@@ -82,7 +81,10 @@ public:
     QString folderPath(const QString&, const QString&) override { return {}; }
 
 private:
-    static QString plain(const QString& text) { return QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")); }
+    static QString plain(const QString& text)
+    {
+        return QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    }
     CliStreams m_s;
     bool m_yes;
 };
@@ -98,8 +100,7 @@ public:
         , m_entries(std::move(entries))
         , m_ticks(std::move(ticks))
         , m_profile(std::move(profile))
-    {
-    }
+    { }
     Prompt& prompt() override { return m_prompt; }
     int entryCount() override { return int(m_entries.size()); }
     QString entry(int index) override { return m_entries.value(index); }
@@ -169,6 +170,7 @@ int sendMessages(const QStringList& arguments, CliStreams s)
     smtp.user = config.settings.connection.smtpUser.trimmed();
     smtp.password = PassCode::readPasswordFile(o.settingsDir);
     smtp.setCertificateSetting(config.settings.parameters.valueOr(SmtpSettings::CertificateKey, QString()));
+    smtp.setPlainPasswordSetting(config.settings.parameters.valueOr(SmtpSettings::PlainPasswordKey, QString()));
     StoredSendHost host(s, o.yes, config.lists.recipients, config.settings.recipientTicks, profile);
     SendRunWaits waits;
     // Tests only: the Part's waits (5 s per recipient) would make them slow.

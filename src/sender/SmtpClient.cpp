@@ -11,6 +11,9 @@ namespace SmtpClient {
 
 namespace {
 
+const QString kPasswordNeedsTls = QStringLiteral(
+    "%1 は STARTTLS を提供していないため、パスワードを暗号化せずに送ることになるので送信しませんでした");
+
 void initialiseCurl()
 {
     static std::once_flag once;
@@ -107,16 +110,22 @@ Attempt attempt(const SmtpSettings& s, int port, bool authenticate, const QByteA
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(s.timeoutSeconds));
+    // Each reply waits at most the timeout, and the connection closes with
+    // the transfer: left in libcurl's cache, a QUIT to a server that had
+    // stopped answering was awaited another two minutes.
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(s.timeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    const bool passwordNeedsTls = authenticate && !s.passwordMayGoPlain();
     switch (mode) {
     case TlsMode::StartTlsRequired:
     case TlsMode::Implicit:
         curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
         break;
     case TlsMode::StartTlsIfOffered:
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(passwordNeedsTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
         break;
     case TlsMode::None:
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_NONE));
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(passwordNeedsTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
         break;
     }
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
@@ -173,6 +182,8 @@ Attempt attempt(const SmtpSettings& s, int port, bool authenticate, const QByteA
     curl_multi_cleanup(multi);
     if (result.code != CURLE_OK)
         result.error = errors[0] ? QString::fromUtf8(errors) : QString::fromUtf8(curl_easy_strerror(result.code));
+    if (result.code == CURLE_USE_SSL_FAILED && passwordNeedsTls)
+        result.error = kPasswordNeedsTls.arg(s.host.trimmed()) + QStringLiteral(" (") + result.error + u')';
     curl_slist_free_all(recipients);
     curl_easy_cleanup(curl);
     return result;
@@ -180,13 +191,28 @@ Attempt attempt(const SmtpSettings& s, int port, bool authenticate, const QByteA
 
 } // namespace
 
+bool isLoopbackHost(const QString& host)
+{
+    QString h = host.trimmed().toLower();
+    if (h.startsWith(u'[') && h.endsWith(u']'))
+        h = h.mid(1, h.size() - 2);
+    if (h == QLatin1String("localhost") || h == QLatin1String("::1"))
+        return true;
+    static const QRegularExpression v4(QStringLiteral("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
+    return v4.match(h).hasMatch();
+}
+
 TlsMode tlsModeForPort(int port)
 {
     switch (port) {
-    case 25: return TlsMode::StartTlsRequired;
-    case 465: return TlsMode::Implicit;
-    case 587: return TlsMode::StartTlsIfOffered;
-    default: return TlsMode::None;
+    case 25:
+        return TlsMode::StartTlsRequired;
+    case 465:
+        return TlsMode::Implicit;
+    case 587:
+        return TlsMode::StartTlsIfOffered;
+    default:
+        return TlsMode::None;
     }
 }
 
@@ -218,3 +244,8 @@ SmtpOutcome send(const SmtpSettings& settings, const QByteArray& envelopeFrom, c
 }
 
 } // namespace SmtpClient
+
+bool SmtpSettings::passwordMayGoPlain() const
+{
+    return allowPlainPassword || (loopbackIsSafe && SmtpClient::isLoopbackHost(host));
+}

@@ -20,6 +20,18 @@ struct SmtpSettings
     int timeoutSeconds = 120;
 
     // The parameter-table row naming the certificate rule for the server.
+    // A password never goes over a connection without TLS, unless the
+    // server is on this machine or the parameter-table row allows it.
+    bool allowPlainPassword = false;
+    bool loopbackIsSafe = true; // a server on the loopback address may take it plain
+    static inline const QString PlainPasswordKey = QStringLiteral("SMTP_PlainPassword");
+    // Its value "Allow" (any case) allows it; anything else does not.
+    void setPlainPasswordSetting(const QString& value)
+    {
+        allowPlainPassword = value.trimmed().compare(QLatin1String("Allow"), Qt::CaseInsensitive) == 0;
+    }
+    bool passwordMayGoPlain() const;
+
     static inline const QString CertificateKey = QStringLiteral("SMTP_CAFile");
     // Its value: a PEM file to trust, "NoVerify" (any case) for no check,
     // empty for the system's trust store.
@@ -41,11 +53,15 @@ struct SmtpOutcome
 // STARTTLS required, 465 TLS from the first byte, 587 STARTTLS when
 // offered, any other port plain; TLS 1.2 or newer. AUTH LOGIN when a user
 // is set and the server offers LOGIN; otherwise the message goes without
-// authentication.
+// authentication. With a user set, STARTTLS is required on every port
+// unless the password may go plain. Every phase is bounded by the
+// timeout, and a connection given up on is closed without waiting for QUIT.
 namespace SmtpClient {
 
 enum class TlsMode { StartTlsRequired, Implicit, StartTlsIfOffered, None };
 TlsMode tlsModeForPort(int port);
+// localhost, 127.0.0.0/8, ::1.
+bool isLoopbackHost(const QString& host);
 
 // pump: called while the transfer runs, so that a window stays usable.
 SmtpOutcome send(const SmtpSettings& settings, const QByteArray& envelopeFrom, const QByteArray& envelopeTo,

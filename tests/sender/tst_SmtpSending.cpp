@@ -1,11 +1,15 @@
 #include "reading/MimeMessage.h"
 #include "sender/PassCode.h"
+#include "sender/SmtpClient.h"
 #include "sender/SmtpSendRun.h"
-#include "support/TestEnvironment.h"
 #include "support/ListSendHost.h"
 #include "support/RecordingPrompt.h"
 #include "support/SmtpTestServer.h"
+#include "support/TestEnvironment.h"
 
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -61,6 +65,8 @@ private Q_SLOTS:
     void authentication_data();
     void authentication();
     void rejectedRecipientIsReported();
+    void passwordNeverGoesPlain();
+    void silentServerIsBoundedByTheTimeout();
     void closingCopy_data();
     void closingCopy();
     void charsetPerRecipient();
@@ -135,10 +141,12 @@ void TestSmtpSending::plainOnAnotherPort()
     // The closing copy: the own address, with the sender's name.
     QCOMPARE(d.at(2).to, QStringLiteral("taro@example.jp"));
     QCOMPARE(d.at(2).body, QStringLiteral("山田 太郎様\nよろしくお願いします。"));
-    QCOMPARE(m_host.statusLines,
-             (QStringList{"メール送信中(1/2) TO:鈴木 花子様", "メール送信中(2/2) TO:ichiro@example.org", "メール送信完了"}));
+    QCOMPARE(
+        m_host.statusLines,
+        (QStringList{"メール送信中(1/2) TO:鈴木 花子様", "メール送信中(2/2) TO:ichiro@example.org", "メール送信完了"}));
     QCOMPARE(m_host.answers.informations, QStringList{QStringLiteral("送信完了しました")});
-    QCOMPARE(m_host.answers.questions.first(), QStringLiteral("[SMTP送信ボタン］がおされました\r\nこのまま処理を続けますか?"));
+    QCOMPARE(m_host.answers.questions.first(),
+             QStringLiteral("[SMTP送信ボタン］がおされました\r\nこのまま処理を続けますか?"));
     QCOMPARE(m_host.selectionCleared, 1);
 }
 
@@ -213,10 +221,18 @@ void TestSmtpSending::authentication_data()
     QTest::addColumn<QString>("auth");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("loggedIn");
-    QTest::newRow("LOGIN offered and a user") << "login" << "taro" << "taro";
-    QTest::newRow("LOGIN offered, no user") << "login" << "" << "";
-    QTest::newRow("no AUTH offered") << "none" << "taro" << "";
-    QTest::newRow("AUTH without LOGIN") << "plain-only" << "taro" << "";
+    QTest::newRow("LOGIN offered and a user") << "login"
+                                              << "taro"
+                                              << "taro";
+    QTest::newRow("LOGIN offered, no user") << "login"
+                                            << ""
+                                            << "";
+    QTest::newRow("no AUTH offered") << "none"
+                                     << "taro"
+                                     << "";
+    QTest::newRow("AUTH without LOGIN") << "plain-only"
+                                        << "taro"
+                                        << "";
 }
 
 void TestSmtpSending::authentication()
@@ -242,6 +258,78 @@ void TestSmtpSending::authentication()
     QCOMPARE(raw.at(0).user, loggedIn);
 }
 
+void TestSmtpSending::passwordNeverGoesPlain()
+{
+    // Port 587 and a server that offers no STARTTLS: AUTH LOGIN would send
+    // the password readable by anyone on the way.
+    SmtpTestServer server;
+    SmtpTestServer::Options options;
+    options.port = 2529;
+    options.auth = QStringLiteral("login");
+    options.user = QStringLiteral("taro");
+    options.password = QStringLiteral("secret");
+    QVERIFY(start(server, options));
+    m_host.ticks = {true, false};
+    SmtpSettings settings = settingsFor(server, 2529);
+    settings.user = QStringLiteral("taro");
+    settings.password = QStringLiteral("secret");
+    settings.loopbackIsSafe = false; // as a server elsewhere would be
+    SendRunReport report = SmtpSendRun(m_host, settings).run();
+    QCOMPARE(report.sent, 0);
+    QCOMPARE(report.failures.size(), 2); // the recipient and the closing copy
+    for (const QString& failure : report.failures)
+        QVERIFY2(failure.contains(QStringLiteral("STARTTLS")), qPrintable(failure));
+    QCOMPARE(server.received().size(), 0);
+    // The row of its own allows it; so does a server on this machine.
+    settings.setPlainPasswordSetting(QStringLiteral("allow"));
+    m_host.answers.answers = {Prompt::Answer::Yes};
+    report = SmtpSendRun(m_host, settings).run();
+    QCOMPARE(report.sent, 2); // with the closing copy
+    QCOMPARE(server.received().last().user, QStringLiteral("taro"));
+    QVERIFY(SmtpClient::isLoopbackHost(QStringLiteral("127.0.0.2")));
+    QVERIFY(SmtpClient::isLoopbackHost(QStringLiteral("[::1]")));
+    QVERIFY(SmtpClient::isLoopbackHost(QStringLiteral("LocalHost")));
+    QVERIFY(!SmtpClient::isLoopbackHost(QStringLiteral("127.0.0.1.example.com")));
+    QVERIFY(!SmtpClient::isLoopbackHost(QStringLiteral("smtp.example.jp")));
+}
+
+void TestSmtpSending::silentServerIsBoundedByTheTimeout()
+{
+    // A server that takes the message and never answers its end (nor QUIT).
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> clients;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket* c = silent.nextPendingConnection();
+        clients << c;
+        c->write("220 silent ESMTP\r\n");
+        connect(c, &QTcpSocket::readyRead, c, [c] {
+            while (c->canReadLine()) {
+                const QByteArray line = c->readLine().trimmed().toUpper();
+                if (c->property("data").toBool())
+                    continue; // the message, its end and QUIT: no answer
+                if (line.startsWith("DATA")) {
+                    c->setProperty("data", true);
+                    c->write("354 go on\r\n");
+                } else {
+                    c->write("250 ok\r\n");
+                }
+            }
+        });
+    });
+    SmtpSettings settings;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = QString::number(silent.serverPort());
+    settings.timeoutSeconds = 3;
+    QElapsedTimer clock;
+    clock.start();
+    const SmtpOutcome outcome = SmtpClient::send(settings, "a@example.jp", "b@example.jp", "Subject: x\r\n\r\nbody\r\n",
+                                                 [] { QCoreApplication::processEvents(); });
+    QVERIFY(!outcome.ok);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    qDeleteAll(clients);
+}
+
 void TestSmtpSending::rejectedRecipientIsReported()
 {
     SmtpTestServer server;
@@ -254,12 +342,14 @@ void TestSmtpSending::rejectedRecipientIsReported()
     QCOMPARE(report.failures.size(), 1);
     QVERIFY(report.failures.first().startsWith(QStringLiteral("hanako@example.com: ")));
     // The server's own words for the refusal, not its goodbye.
-    QVERIFY2(report.failures.first().contains(QStringLiteral("550 5.1.1 <hanako@example.com>: Recipient address rejected")),
-             qPrintable(report.failures.first()));
+    QVERIFY2(
+        report.failures.first().contains(QStringLiteral("550 5.1.1 <hanako@example.com>: Recipient address rejected")),
+        qPrintable(report.failures.first()));
     QCOMPARE(server.received().size(), 2);
     QVERIFY(m_host.answers.informations.isEmpty());
     QCOMPARE(m_host.answers.errors.size(), 1);
-    QVERIFY(m_host.answers.errors.first().startsWith(QStringLiteral("送信できなかったメールがあります（送信 2 件、失敗 1 件）")));
+    QVERIFY(m_host.answers.errors.first().startsWith(
+        QStringLiteral("送信できなかったメールがあります（送信 2 件、失敗 1 件）")));
     QVERIFY(m_host.answers.errors.first().contains(QStringLiteral("hanako@example.com")));
 }
 
@@ -273,9 +363,9 @@ void TestSmtpSending::closingCopy_data()
     QTest::newRow("own address inside another entry")
         << QStringList{"a@example.com", "\"Me\" <taro@example.jp>"} << QList<bool>{true, true}
         << QStringList{"a@example.com", "taro@example.jp"};
-    QTest::newRow("own address not ticked") << QStringList{"a@example.com", "taro@example.jp"}
-                                            << QList<bool>{true, false}
-                                            << QStringList{"a@example.com", "taro@example.jp"};
+    QTest::newRow("own address not ticked")
+        << QStringList{"a@example.com", "taro@example.jp"} << QList<bool>{true, false}
+        << QStringList{"a@example.com", "taro@example.jp"};
     QTest::newRow("nothing ticked") << QStringList{"a@example.com"} << QList<bool>{false}
                                     << QStringList{"taro@example.jp"};
 }
@@ -385,16 +475,19 @@ void TestSmtpSending::cliSendsTheStoredList()
     TestEnvironment::writeFile(folder + QStringLiteral("/$MailAddressList.txt"),
                                "\xEF\xBB\xBF\"\xE9\x88\xB4\xE6\x9C\xA8\" <a@example.com>\r\nb@example.com\r\n"
                                "bad@example.com\r\n");
-    TestEnvironment::writeFile(folder + QStringLiteral("/$MailBody.rtf"), "{\\rtf1\\ansicpg932 [$ToName] \\'97\\'6c\\par}");
-    TestEnvironment::writeFile(folder + QStringLiteral("/$SMTPPass_Code"), PassCode::Encrypt_PassCode(QStringLiteral("秘密pass")));
+    TestEnvironment::writeFile(folder + QStringLiteral("/$MailBody.rtf"),
+                               "{\\rtf1\\ansicpg932 [$ToName] \\'97\\'6c\\par}");
+    TestEnvironment::writeFile(folder + QStringLiteral("/$SMTPPass_Code"),
+                               PassCode::Encrypt_PassCode(QStringLiteral("秘密pass")));
     const auto runCli = [&](const QStringList& extra, QByteArray* out) {
         QProcess cli;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TALLOWIN_TEST_NO_WAITS"), QStringLiteral("1"));
         cli.setProcessEnvironment(environment);
-        cli.start(qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"),
-                  QStringList{QStringLiteral("sender"), QStringLiteral("send"), QStringLiteral("--settings-dir"), folder}
-                      + extra);
+        cli.start(
+            qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"),
+            QStringList{QStringLiteral("sender"), QStringLiteral("send"), QStringLiteral("--settings-dir"), folder}
+                + extra);
         cli.closeWriteChannel(); // no one at the terminal, as under cron
         cli.waitForFinished(60000);
         *out = cli.readAllStandardOutput() + cli.readAllStandardError();

@@ -94,6 +94,7 @@ SmtpSettings DirectSendPage::smtpSettings() const
     s.user = SMTP_UserStr->text().trimmed();
     s.password = PasswordField->text();
     s.setCertificateSetting(m_window.settings().parameters.valueOr(SmtpSettings::CertificateKey, QString()));
+    s.setPlainPasswordSetting(m_window.settings().parameters.valueOr(SmtpSettings::PlainPasswordKey, QString()));
     return s;
 }
 
