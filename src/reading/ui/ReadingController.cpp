@@ -183,6 +183,7 @@ void ReadingController::clearView()
 
 bool ReadingController::beginDisplay()
 {
+    ++m_displaySerial;
     m_window.ClearMessageView();
     ParameterTable& parameters = m_window.settings().parameters;
     const QString zoomText = parameters.valueOrApply(QStringLiteral("ZOOM"), QStringLiteral("70"));

@@ -91,6 +91,9 @@ public:
     // The display's start: the view cleared, the zoom settings read (false
     // when ZOOM is no number: it has been said).
     bool beginDisplay();
+    // Counts the displays begun: what was started for one display (a
+    // decryption) knows whether its message is still the one shown.
+    quint64 displaySerial() const { return m_displaySerial; }
     // A display of another kind (an Outlook message) hands its result here.
     void adoptDisplayed(std::unique_ptr<DisplayedMessage> shown);
     // The "書誌情報" fields of a display, a derived key marked as such.
@@ -120,6 +123,7 @@ protected:
 
 private:
     class WindowSink;
+    quint64 m_displaySerial = 0;
 
     void buildActions();
     void clearView();

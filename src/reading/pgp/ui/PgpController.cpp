@@ -98,6 +98,7 @@ bool PgpController::runAndWait(GpgRun& runner, Waiting text)
     m_outcome = GpgRun::Outcome();
     m_waiting = true;
     Timer1.start();
+    m_runFor.insert(&runner, {m_reading.displaySerial(), JISFlg});
     runner.start(gpgPath(), m_files);
     while (!state.TerminateState)
         Delay(10);
@@ -177,12 +178,25 @@ bool PgpController::decryptHeaderless(const QString& headerBlock)
     return true;
 }
 
+bool PgpController::isStale(const QObject* runner) const
+{
+    const auto* run = qobject_cast<const GpgRun*>(runner);
+    return run && m_runFor.contains(run) && m_runFor.value(run).display != m_reading.displaySerial();
+}
+
 void PgpController::FileRunnerTerminate(const GpgRun::Outcome& outcome)
 {
+    if (isStale(sender())) {
+        // Given up on, and another message is shown now: its plaintext
+        // must not land in that message's pane, nor be registered with it.
+        outcome.files.removeBoth();
+        return;
+    }
     m_files = outcome.files;
     if (outcome.written) {
         const QByteArray bytes = takeOutput();
-        const QString text = JISFlg ? Charsets::decode(bytes, "ISO-2022-JP") : QString::fromUtf8(bytes);
+        const bool jis = m_runFor.value(qobject_cast<const GpgRun*>(sender()), {0, JISFlg}).jis;
+        const QString text = jis ? Charsets::decode(bytes, "ISO-2022-JP") : QString::fromUtf8(bytes);
         m_window.textPane()->setPlainText(text);
         // Plaintext that comes after the display ended is what it registers.
         if (DisplayedMessage* shown = m_reading.displayed(); shown && shown->MDatType() == 3)
@@ -279,6 +293,10 @@ void PgpController::listDecrypted(const MimeMessage* message)
 
 void PgpController::ShowRunnerTerminate(const GpgRun::Outcome& outcome)
 {
+    if (isStale(sender())) {
+        outcome.files.removeBoth();
+        return;
+    }
     m_files = outcome.files;
     m_window.attachmentList(2)->clear();
     if (outcome.written) {

@@ -3,6 +3,7 @@
 #include "reading/pgp/GpgRun.h"
 #include "reading/pgp/PgpWorkFiles.h"
 
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 
@@ -78,6 +79,15 @@ private:
     bool JISFlg = false;
     QString m_saveCaption; // the item whose decryption is saved
 
+    // Which display a run was started for, and how its text is read: a
+    // result that comes when another message is shown belongs to no pane.
+    struct RunFor
+    {
+        quint64 display = 0;
+        bool jis = false;
+    };
+    QHash<const GpgRun*, RunFor> m_runFor;
+    bool isStale(const QObject* runner) const;
     bool m_waiting = false;
     bool m_gaveUp = false;
     GpgRun::Outcome m_outcome;

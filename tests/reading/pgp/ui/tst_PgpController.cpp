@@ -37,6 +37,7 @@ private Q_SLOTS:
     void binaryDataAndPlainItemsAreRefused();
     void savedDecryptedTextHasAByteOrderMark();
     void watchdogGivesUpButLatePlaintextIsShown();
+    void latePlaintextNeverLandsInAnotherMessage();
     void hostileAttachmentNameStaysInTheWorkFolder();
 
 private:
@@ -249,6 +250,31 @@ void TestPgpController::watchdogGivesUpButLatePlaintextIsShown()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->textPane()->toPlainText(), QStringLiteral("late plaintext"), 10000);
     QCOMPARE(m_reading->displayed()->body(), QStringLiteral("late plaintext"));
     QVERIFY(m_prompt.errors.isEmpty());
+    qunsetenv("TALLOWIN_RELEASE");
+}
+
+void TestPgpController::latePlaintextNeverLandsInAnotherMessage()
+{
+    const QString program = m_env->root() + QStringLiteral("/gpg");
+    const QString release = m_env->root() + QStringLiteral("/release");
+    TestEnvironment::writeFile(program,
+                               "#!/bin/sh\n"
+                               "while [ ! -e \"$TALLOWIN_RELEASE\" ]; do sleep 0.05; done\n"
+                               "printf 'plaintext of the first' > \"$2\"\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("TALLOWIN_RELEASE", release.toLocal8Bit());
+    m_window->settings().parameters.setValue(QStringLiteral("GPGPath"), program);
+    m_pgp->Timer1.setInterval(300);
+    QVERIFY(m_reading->DispEmlFile(write(QStringLiteral("first.eml"), PgpMail::inlineMail(m_gpg->encrypt("x")))));
+    QCOMPARE(m_prompt.informations.first(), kWatchdog);
+    // The user moves on to another message; then GnuPG answers for the first.
+    QVERIFY(m_reading->DispEmlFile(write(QStringLiteral("second.eml"),
+                                         "Message-Id: <second@x>\r\nContent-Type: text/plain\r\n\r\nsecond body\r\n")));
+    TestEnvironment::writeFile(release, "");
+    QTest::qWait(1500);
+    QCOMPARE(m_window->textPane()->toPlainText(), QStringLiteral("second body"));
+    QCOMPARE(m_reading->displayed()->body(), QStringLiteral("second body"));
+    QCOMPARE(QDir(workFolder()).entryList(QDir::Files).filter(QStringLiteral("Dcr_")), QStringList());
     qunsetenv("TALLOWIN_RELEASE");
 }
 
