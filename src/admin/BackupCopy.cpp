@@ -3,6 +3,7 @@
 #include "archive/ArchiveTarget.h"
 #include "archive/FirebirdClient.h"
 #include "archive/TDm_Ldb.h"
+#include "base/AbandonedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@ namespace BackupCopy {
 
 namespace {
 
+const QString kCopyKind = QStringLiteral("backup");
+
 bool isArchiveInUse(const QString& source, TDm_Ldb* dm)
 {
     if (!dm || !dm->isOpen() || !dm->target().isLocal())
@@ -29,8 +32,18 @@ bool isArchiveInUse(const QString& source, TDm_Ldb* dm)
     return !inUse.isEmpty() && inUse == QFileInfo(source).canonicalFilePath();
 }
 
-// The file's bytes into an open temporary file, in blocks.
-bool copyContent(const QString& source, QFile& out, QString* error)
+// A write's failure in the system's own words ("No space left on device"):
+// QFile says "Unknown error" for a short write.
+QString writeError(const QFile& out)
+{
+    const QString text = out.errorString();
+    return text.isEmpty() || text == QLatin1String("Unknown error") ? QString::fromLocal8Bit(std::strerror(errno))
+                                                                    : text;
+}
+
+// The file's bytes into an open temporary file, in blocks; a stop asked
+// for between two blocks ends it.
+bool copyContent(const QString& source, QFile& out, QString* error, const std::function<bool()>& stopRequested)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -46,14 +59,15 @@ bool copyContent(const QString& source, QFile& out, QString* error)
         }
         if (read == 0)
             break;
-        if (out.write(block.constData(), read) != read) {
-            *error = out.errorString();
+        errno = 0;
+        if (out.write(block.constData(), read) != read || !out.flush()) {
+            *error = writeError(out);
             return false;
         }
-    }
-    if (!out.flush()) {
-        *error = out.errorString();
-        return false;
+        if (stopRequested && stopRequested()) {
+            *error = kInterrupted;
+            return false;
+        }
     }
     return true;
 }
@@ -93,7 +107,7 @@ QString nbackupPath(const QString& programFolder)
 }
 
 Result copy(const QString& source, const QString& target, bool overwrite, TDm_Ldb* dm,
-            const std::function<void()>& duringCopy)
+            const std::function<void()>& duringCopy, const std::function<bool()>& stopRequested)
 {
     Result result;
     if (!QFileInfo(source).isFile()) {
@@ -104,7 +118,9 @@ Result copy(const QString& source, const QString& target, bool overwrite, TDm_Ld
         result.error = QStringLiteral("同じ名前のファイルがあります: ") + target;
         return result;
     }
-    QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.backup-XXXXXX"));
+    const QString folder = QFileInfo(target).absolutePath();
+    AbandonedFiles::removeLeftovers(folder, kCopyKind);
+    QTemporaryFile temporary(AbandonedFiles::nameFor(folder, kCopyKind, QStringLiteral("XXXXXX")));
     if (!temporary.open()) {
         result.error = temporary.errorString();
         return result;
@@ -116,7 +132,7 @@ Result copy(const QString& source, const QString& target, bool overwrite, TDm_Ld
             return result;
         if (duringCopy)
             duringCopy();
-        copied = copyContent(source, temporary, &result.error);
+        copied = copyContent(source, temporary, &result.error, stopRequested);
         QString endError;
         if (!statement(*dm, QStringLiteral("ALTER DATABASE END BACKUP"), &endError) && copied) {
             result.error = endError;
@@ -132,9 +148,10 @@ Result copy(const QString& source, const QString& target, bool overwrite, TDm_Ld
             }
         }
     } else {
-        copied = copyContent(source, temporary, &result.error);
+        copied = copyContent(source, temporary, &result.error, stopRequested);
         temporary.close();
     }
+    result.interrupted = !copied && result.error == kInterrupted;
     if (!copied)
         return result; // the temporary file goes with its object
     QFile::setPermissions(temporary.fileName(), QFile::permissions(source));

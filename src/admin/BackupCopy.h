@@ -9,10 +9,14 @@ class TDm_Ldb;
 // Copying one file into the backup folder.
 namespace BackupCopy {
 
+// What an interrupted copy says.
+inline const QString kInterrupted = QStringLiteral("バックアップを中断しました");
+
 struct Result
 {
     bool ok = false;
-    bool consistent = false; // the archive in use, copied in its backup state
+    bool consistent = false;  // the archive in use, copied in its backup state
+    bool interrupted = false; // stopRequested ended it
     QString error;
 };
 
@@ -26,8 +30,10 @@ struct Result
 // copy, so that no half-written page is copied; the copy is then fixed up
 // with Firebird's nbackup and opened once to prove it usable.
 // duringCopy: tests register rows while the archive is held.
+// stopRequested: asked between blocks (a Ctrl+C waiting); a stop ends the
+// backup state and removes the partial copy like any failure.
 Result copy(const QString& source, const QString& target, bool overwrite, TDm_Ldb* dm = nullptr,
-            const std::function<void()>& duringCopy = {});
+            const std::function<void()>& duringCopy = {}, const std::function<bool()>& stopRequested = {});
 
 // The nbackup program: beside the program, else on the path.
 QString nbackupPath(const QString& programFolder);

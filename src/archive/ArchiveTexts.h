@@ -46,6 +46,9 @@ inline const QString kImportCancelled = QStringLiteral("(途中で取りやめ�
 inline const QString kImportNoId = QStringLiteral("Message-ID がありません");
 inline const QString kImportNoDate = QStringLiteral("日付がありません");
 inline const QString kImportUnreadable = QStringLiteral("メッセージとして読めません");
+inline const QString kVerifyInBackupState
+    = QStringLiteral("アーカイブがバックアップ状態のままです (書き込みは .delta "
+                     "ファイルに行きます。他に使っているプログラムがなければ、開き直すと終わります)");
 inline const QString kImportNotStored = QStringLiteral("保存されませんでした");
 inline const QString kImportCommitFailed = QStringLiteral("アーカイブに書き込めません: ");
 inline const QString kImportProgress = QStringLiteral("%1 通を処理しました (毎秒 %2 通、残り約 %3 秒)");

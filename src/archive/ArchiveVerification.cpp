@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveTarget.h"
 #include "archive/ArchiveTexts.h"
+#include "archive/BackupState.h"
 #include "archive/ColonFreeAlias.h"
 #include "archive/Registration.h"
 #include "archive/TDm_Ldb.h"
@@ -161,6 +162,11 @@ Report verify(TDm_Ldb& dm, const Progress& progress)
         QStringLiteral("select d.Message_ID, d.Message_Date from Message_DatTBL d where not exists (select 1 "
                        "from Message_IdxTbl i where i.Message_ID = d.Message_ID and i.Message_Date = d.Message_Date)"),
         kVerifyDataWithoutIndex, report);
+    {
+        QSqlDatabase db = dm.database();
+        if (BackupState::read(db) > 0)
+            report.problems.append({{}, {}, kVerifyInBackupState});
+    }
     storedMessages(dm, progress, report);
     report.completed = true;
     return report;

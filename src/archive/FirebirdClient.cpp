@@ -1,5 +1,7 @@
 #include "archive/FirebirdClient.h"
 
+#include "base/AbandonedFiles.h"
+
 #include "archive/ArchiveSchema.h"
 #include "archive/ArchiveTarget.h"
 #include "archive/ArchiveTexts.h"
@@ -126,6 +128,9 @@ QString createWithSchema(const ArchiveTarget& target)
     return error;
 }
 
+// An archive being created, under its hidden name.
+const QString kPartialKind = QStringLiteral("tallowin-partial");
+
 // link(2) refuses when a file of the final name appeared meanwhile; where
 // the file system has no hard links, a rename after one more look.
 QString giveFinalName(const QString& partial, const QString& finalPath)
@@ -161,8 +166,10 @@ QString createArchive(const ArchiveTarget& target)
     // when the schema is complete: a create that is killed half-way leaves
     // no file under the archive's name that could never be used.
     const QFileInfo final(target.path);
-    const QString partial = final.absolutePath() + QStringLiteral("/.tallowin-partial-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb");
+    AbandonedFiles::removeLeftovers(final.absolutePath(), kPartialKind);
+    const QString partial
+        = AbandonedFiles::nameFor(final.absolutePath(), kPartialKind,
+                                  QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb"));
     QString error = createWithSchema(ArchiveTarget{QString(), partial});
     if (error.isEmpty())
         error = giveFinalName(partial, final.absoluteFilePath());

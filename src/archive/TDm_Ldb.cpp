@@ -1,5 +1,7 @@
 #include "archive/TDm_Ldb.h"
 
+#include "archive/BackupState.h"
+
 #include "archive/ArchiveFilter.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/BodyIndex.h"
@@ -80,6 +82,9 @@ bool TDm_Ldb::open(QString* error)
     }
     if (db.open()) {
         m_bodyIndex.reset();
+        // A backup killed half-way left the archive in the engine's backup
+        // state: writes go to a delta file and every later backup fails.
+        BackupState::endAbandoned(db);
         return true;
     }
     dropAlias(db);

@@ -17,6 +17,7 @@
 #include "archive/Registration.h"
 #include "archive/TDm_Ldb.h"
 #include "platform/ChildProcessRunner.h"
+#include "platform/TerminationSignal.h"
 #include "reading/DisplayedMessage.h"
 #include "reading/MessageFileKind.h"
 #include "reading/MessageSummary.h"
@@ -405,13 +406,18 @@ int backupArchive(const Invocation& call, CliStreams s)
         s.err << "tallowin-cli: " << target << " exists; nothing was copied\n";
         return 1;
     }
+    // Ctrl+C, a hang-up or a kill waits while the archive is in its backup
+    // state: the copy stops at its next block and the state is ended. They
+    // are blocked before the engine starts its threads, which inherit it.
+    TerminationSignal::blockInAllThreads();
     OpenArchive archive;
     if (!openArchive(archive, call.host, source, s))
         return 1;
-    const BackupCopy::Result result = BackupCopy::copy(source, target, false, &archive.dm);
+    const BackupCopy::Result result
+        = BackupCopy::copy(source, target, false, &archive.dm, {}, [] { return TerminationSignal::isPending(); });
     if (!result.ok) {
         s.err << result.error << '\n';
-        return 1;
+        return result.interrupted ? 130 : 1;
     }
     s.out << target << '\n';
     return 0;

@@ -26,6 +26,18 @@ void TerminationSignal::blockInAllThreads()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+bool TerminationSignal::isPending()
+{
+    sigset_t pending;
+    if (sigpending(&pending) != 0)
+        return false;
+    const sigset_t set = terminationSet();
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        if (sigismember(&set, signalNumber) && sigismember(&pending, signalNumber))
+            return true;
+    return false;
+}
+
 void TerminationSignal::unblockForChild()
 {
     sigset_t none;

@@ -21,6 +21,9 @@ public:
     // Call first thing in main(), before any thread exists, so that every
     // thread inherits the blocked signals.
     static void blockInAllThreads();
+    // Whether one of them has come since they were blocked (for work that
+    // runs without an event loop and stops between two steps).
+    static bool isPending();
     // For a child process: its signals as a fresh program expects them.
     static void unblockForChild();
 

@@ -2,14 +2,26 @@
 #include "admin/BackupNaming.h"
 #include "admin/BackupRun.h"
 #include "admin/BackupSelection.h"
+#include "archive/BackupState.h"
 #include "archive/FirebirdClient.h"
 #include "archive/Registration.h"
+#include "base/AbandonedFiles.h"
 #include "support/ArchiveFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
+
+#include <cstring>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 // The backup's names, masks and copies; the consistent copy of the archive
 // in use on a real embedded archive.
@@ -36,9 +48,14 @@ private Q_SLOTS:
     void failedCopyLeavesNothingUnderTheName();
     void archiveInUseIsCopiedConsistently();
     void commandLine();
+    void abandonedBackupStateIsEndedOnOpen();
+    void leftoversOfDeadRunsAreRemoved();
+    void interruptedCommandLineBackupEndsTheState();
+    void fullDiskIsNamed();
 
 private:
     void insertRows(int from, int count);
+    QProcess* startBackup(const QStringList& arguments, qint64 fileSizeLimit = 0);
     ArchiveFixture m_fx;
 };
 
@@ -355,6 +372,131 @@ void TestBackup::commandLine()
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), 1);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestBackup::abandonedBackupStateIsEndedOnOpen()
+{
+    insertRows(0, 10);
+    // A backup run killed in the middle: the archive stays in the engine's
+    // backup state, writes go to the delta file.
+    {
+        QSqlDatabase other = FirebirdClient::addConnection(QStringLiteral("killed-run"), m_fx.dm->target());
+        QVERIFY(other.open());
+        QSqlQuery q(other);
+        QVERIFY2(q.exec(QStringLiteral("ALTER DATABASE BEGIN BACKUP")), qPrintable(q.lastError().text()));
+        q.finish();
+        other.commit();
+        QVERIFY(QFileInfo::exists(m_fx.archive + QStringLiteral(".delta")));
+        // While that connection lives, the state may be on purpose: it stays.
+        m_fx.dm->close();
+        QVERIFY(m_fx.dm->open());
+        QSqlDatabase db = m_fx.dm->database();
+        QCOMPARE(BackupState::read(db), 1);
+        other.close();
+    }
+    FirebirdClient::removeConnection(QStringLiteral("killed-run"));
+    // Nobody holds it any more: the next open ends it and merges the delta.
+    m_fx.dm->close();
+    QVERIFY(m_fx.dm->open());
+    QSqlDatabase db = m_fx.dm->database();
+    QCOMPARE(BackupState::read(db), 0);
+    QVERIFY(!QFileInfo::exists(m_fx.archive + QStringLiteral(".delta")));
+    insertRows(10, 1);
+    QCOMPARE(m_fx.rows("Message_IdxTbl"), 11);
+    // And the next backup works.
+    const QString folder = m_fx.env->root() + QStringLiteral("/backup");
+    QDir().mkpath(folder);
+    const BackupCopy::Result r
+        = BackupCopy::copy(m_fx.archive, folder + QStringLiteral("/copy.fdb"), false, m_fx.dm.get());
+    QVERIFY2(r.ok, qPrintable(r.error));
+}
+
+void TestBackup::leftoversOfDeadRunsAreRemoved()
+{
+    const QString folder = m_fx.env->root() + QStringLiteral("/backup");
+    QDir().mkpath(folder);
+    QProcess ended;
+    ended.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
+    QVERIFY(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    const QString own = AbandonedFiles::nameFor(folder, QStringLiteral("backup"), QStringLiteral("live"));
+    const QString ownPid = QStringLiteral("-%1-").arg(QCoreApplication::applicationPid());
+    const QString dead = QString(own).replace(ownPid, QStringLiteral("-%1-").arg(deadPid));
+    const QString elsewhere
+        = QString(own).replace(QFileInfo(own).fileName().section(u'-', 1, 1), QStringLiteral("otherhost"));
+    for (const QString& file : {own, dead, elsewhere})
+        m_fx.file(QFileInfo(file).fileName(), "partial copy");
+    for (const QString& file : {own, dead, elsewhere})
+        QVERIFY(QFile::rename(m_fx.env->root() + u'/' + QFileInfo(file).fileName(), file));
+    const QString source = m_fx.file(QStringLiteral("notes.txt"), "notes");
+    QVERIFY(BackupCopy::copy(source, folder + QStringLiteral("/notes.txt"), false).ok);
+    QVERIFY(!QFileInfo::exists(dead));
+    QVERIFY(QFileInfo::exists(own));       // its process runs
+    QVERIFY(QFileInfo::exists(elsewhere)); // another machine's, not ours to judge
+}
+
+QProcess* TestBackup::startBackup(const QStringList& arguments, qint64 fileSizeLimit)
+{
+    auto* p = new QProcess(this);
+    if (fileSizeLimit > 0) {
+        p->setChildProcessModifier([fileSizeLimit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit size{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        });
+    }
+    p->start(qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"),
+             QStringList{QStringLiteral("archive"), QStringLiteral("backup")} + arguments);
+    return p;
+}
+
+void TestBackup::interruptedCommandLineBackupEndsTheState()
+{
+    insertRows(0, 15000); // some 60 MB, so that the copy takes a moment
+    m_fx.dm->close();
+    const QString folder = m_fx.env->root() + QStringLiteral("/backup");
+    QDir().mkpath(folder);
+    const QString delta = m_fx.archive + QStringLiteral(".delta");
+    QProcess* p = startBackup({m_fx.archive, folder});
+    QVERIFY(p->waitForStarted());
+    // Caught in its backup state (the delta file is there): stopped, given
+    // Ctrl+C, and let go on.
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(delta) && p->state() == QProcess::Running && clock.elapsed() < 30000)
+        QThread::usleep(200);
+    ::kill(pid_t(p->processId()), SIGSTOP);
+    const bool caught = QFileInfo::exists(delta);
+    ::kill(pid_t(p->processId()), SIGINT);
+    ::kill(pid_t(p->processId()), SIGCONT);
+    QVERIFY(p->waitForFinished(60000));
+    if (!caught || p->exitCode() == 0)
+        QSKIP("the copy was done before it could be interrupted");
+    QCOMPARE(p->exitCode(), 130);
+    QVERIFY2(QString::fromUtf8(p->readAllStandardError()).contains(BackupCopy::kInterrupted), "not said");
+    // The state is ended, nothing is left in the folder, and the next run works.
+    QVERIFY(!QFileInfo::exists(delta));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QProcess* again = startBackup({m_fx.archive, folder});
+    QVERIFY(again->waitForFinished(60000));
+    QCOMPARE(again->exitCode(), 0);
+}
+
+void TestBackup::fullDiskIsNamed()
+{
+    insertRows(0, 100);
+    m_fx.dm->close();
+    const QString folder = m_fx.env->root() + QStringLiteral("/backup");
+    QDir().mkpath(folder);
+    // The disk fills up after a megabyte of the copy.
+    QProcess* p = startBackup({m_fx.archive, folder}, 1024 * 1024);
+    QVERIFY(p->waitForFinished(60000));
+    QCOMPARE(p->exitCode(), 1);
+    const QString error = QString::fromUtf8(p->readAllStandardError());
+    QVERIFY2(!error.contains(QStringLiteral("Unknown error")), qPrintable(error));
+    QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestBackup)
