@@ -54,6 +54,7 @@ inline const QString kImportCommitFailed = QStringLiteral("アーカイブに書
 inline const QString kImportProgress = QStringLiteral("%1 通を処理しました (毎秒 %2 通、残り約 %3 秒)");
 inline const QString kUpdating = QStringLiteral("DB更新中です");
 inline const QString kNothingShown = QStringLiteral("DB更新できるメッセージが表示されていません");
+inline const QString kWorkCopyFailed = QStringLiteral("作業用のコピーを書き込めません: %1");
 inline const QString kUnreadable = QStringLiteral("** メール内容が読めませんでした **");
 inline const QString kNoMessageId = QStringLiteral("MessageIDが不明です\r\nこのメールデータはDB更新できません");
 inline const QString kBatchQuestion

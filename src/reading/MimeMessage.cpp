@@ -553,7 +553,7 @@ const MimePart* MimeMessage::partWithContentId(const QString& contentId) const
     return nullptr;
 }
 
-bool MimeMessage::saveAttachment(const MimePart& part, const QString& path) const
+bool MimeMessage::saveAttachment(const MimePart& part, const QString& path, QString* error) const
 {
-    return writeFileReplacing(path, attachmentContent(part));
+    return writeFileReplacing(path, attachmentContent(part), error);
 }

@@ -82,7 +82,7 @@ public:
     // The part a "cid:" URL of the HTML names (an inline picture); null
     // when the message has none of that Content-ID.
     const MimePart* partWithContentId(const QString& contentId) const;
-    bool saveAttachment(const MimePart& part, const QString& path) const;
+    bool saveAttachment(const MimePart& part, const QString& path, QString* error = nullptr) const;
 
 private:
     struct Private;

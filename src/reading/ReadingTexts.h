@@ -11,6 +11,8 @@ inline const QString kLoading = QStringLiteral("メッセージを読込中で�
 inline const QString kRowError = QStringLiteral("データベースデータError");
 inline const QString kDerivedKey = QStringLiteral(
     "このメールには Message-ID がないため、内容から作ったキーを表示しています (別の ID を入力することもできます)");
+inline const QString kWriteFailed = QStringLiteral("ファイルを書き込めません: %1");
+inline const QString kNotReplaced = QStringLiteral("同じ名前のファイルがあるため保存しませんでした: %1");
 inline const QString kNotMail = QStringLiteral("メールファイルではありません");
 inline const QString kNotShown = QStringLiteral("メッセージを表示できませんでした\r\n");
 inline const QString kNoProgram = QStringLiteral("このファイルは起動できる規定のプログラムがありません");

@@ -41,9 +41,9 @@ QByteArray toFileBytes(const QStringList& entries)
     return bytes;
 }
 
-bool save(const QString& path, const QStringList& entries)
+bool save(const QString& path, const QStringList& entries, QString* error)
 {
-    return writeFileReplacing(path, toFileBytes(entries));
+    return writeFileReplacing(path, toFileBytes(entries), error);
 }
 
 } // namespace RecipientList

@@ -22,6 +22,6 @@ std::optional<QString> textToAdd(const QString& typed, const QStringList& entrie
 std::optional<QStringList> load(const QString& path);
 // UTF-8 with a byte-order mark, CR LF after every line, the last included.
 QByteArray toFileBytes(const QStringList& entries);
-bool save(const QString& path, const QStringList& entries);
+bool save(const QString& path, const QStringList& entries, QString* error = nullptr);
 
 } // namespace RecipientList

@@ -172,7 +172,14 @@ bool RegistrationController::displayChosenFile(const QString& path)
         const QString copy = safeChildPath(workFolderPath(m_window.state.MyAppDataPath), QFileInfo(path).fileName());
         QDir().mkpath(QFileInfo(copy).absolutePath());
         QFile::remove(copy);
-        QFile::copy(path, copy);
+        QFile original(path);
+        if (!original.copy(copy)) {
+            // Nothing half written is shown: the copy goes again.
+            QFile::remove(copy);
+            m_window.ClearMessageView();
+            m_window.prompt().information(kWorkCopyFailed.arg(original.errorString() + QStringLiteral(": ") + copy));
+            break;
+        }
         copyModificationTime(path, copy);
         Delay(100);
         shown = displayFile(copy);
@@ -299,15 +306,21 @@ void RegistrationController::openFile(const QString& path)
 }
 
 // Copies a dropped item's content into its work copy through one buffer.
-// False when the source offers no content.
-bool RegistrationController::copyDropped(const DropItem& item, const QString& workCopy)
+// False when the source offers no content, or the copy cannot be written
+// whole (then error says why, in the system's words): a half-written copy
+// is never shown nor registered.
+bool RegistrationController::copyDropped(const DropItem& item, const QString& workCopy, QString* error)
 {
     std::unique_ptr<QIODevice> source = item.open ? item.open() : nullptr;
     if (!source)
         return false;
     QFile target(workCopy);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const auto failed = [&] {
+        *error = target.errorString() + QStringLiteral(": ") + workCopy;
         return false;
+    };
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failed();
     const qint64 size = source->size();
     source->seek(0);
     QByteArray buffer(qMin(size > 0 ? size : kCopyBuffer, kCopyBuffer), Qt::Uninitialized);
@@ -316,12 +329,14 @@ bool RegistrationController::copyDropped(const DropItem& item, const QString& wo
         const qint64 got = source->read(buffer.data(), buffer.size());
         if (got <= 0)
             break;
-        target.write(buffer.constData(), got);
+        if (target.write(buffer.constData(), got) != got)
+            return failed();
         copied += got;
     }
     // A dropped file keeps its time, which dates a message without a Date.
     // (Written out first: a later flush would stamp the time of the flush.)
-    target.flush();
+    if (!target.flush())
+        return failed();
     if (const auto* file = qobject_cast<QFileDevice*>(source.get()))
         target.setFileTime(file->fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
     return true;
@@ -348,13 +363,14 @@ void RegistrationController::dropItems(const QList<DropItem>& items)
             break;
         }
         const QString workCopy = safeChildPath(work, item.name);
-        if (!copyDropped(item, workCopy)) {
+        QString copyError;
+        if (!copyDropped(item, workCopy, &copyError)) {
             // No content, no display: nothing of an earlier item may be
             // left to register under this one.
             QFile::remove(workCopy);
             m_window.ClearMessageView();
             a->DBUpdate->setEnabled(false);
-            m_window.prompt().information(kUnreadable);
+            m_window.prompt().information(copyError.isEmpty() ? kUnreadable : kWorkCopyFailed.arg(copyError));
             --countdown;
             continue;
         }

@@ -51,7 +51,7 @@ protected:
 private:
     bool displayFile(const QString& path, const QString& storedName = QString());
     bool displayChosenFile(const QString& path);
-    bool copyDropped(const DropItem& item, const QString& workCopy);
+    bool copyDropped(const DropItem& item, const QString& workCopy, QString* error);
     bool askBatch();
     bool askConfirm(int number, const QString& fileName);
     void leaveArchiveList();

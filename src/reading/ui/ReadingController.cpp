@@ -3,6 +3,7 @@
 #include "base/Delay.h"
 #include "base/Prompt.h"
 #include "base/SafePath.h"
+#include "base/SafeWrite.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
 #include "platform/ChildProcessRunner.h"
@@ -515,14 +516,23 @@ void ReadingController::ListView1DblClick()
         OpenWithA1->trigger();
 }
 
-bool ReadingController::writeAttachment(const QString& caption, const QString& path)
+bool ReadingController::writeAttachment(const QString& caption, const QString& path, QString* error)
 {
     if (m_displayed && m_displayed->kind() == MessageFileKind::Msg)
-        return outlookAttachment && outlookAttachment(caption, path);
+        return outlookAttachment && outlookAttachment(caption, path); // says itself what failed
     if (!m_message)
         return false;
     const MimePart* part = findAttachment(*m_message, caption);
-    return part && m_message->saveAttachment(*part, path);
+    return part && m_message->saveAttachment(*part, path, error);
+}
+
+// A write that failed is said with the system's reason; nothing half
+// written is opened.
+bool ReadingController::reportWrite(bool written, const QString& error)
+{
+    if (!written && !error.isEmpty())
+        m_window.prompt().error(kWriteFailed.arg(error));
+    return written;
 }
 
 void ReadingController::SavetoDiskExecute()
@@ -549,7 +559,8 @@ void ReadingController::SaveToDiskA1Execute()
     const QString target = m_window.prompt().saveFileName(SafeAttachName(caption), QString());
     if (target.isEmpty())
         return;
-    writeAttachment(caption, target);
+    QString error;
+    reportWrite(writeAttachment(caption, target, &error), error);
 }
 
 void ReadingController::SaveToDiskA2Execute()
@@ -562,19 +573,25 @@ void ReadingController::SaveToDiskA2Execute()
         return;
     // An attachment of a decrypted message, or else a file a TNEF
     // extraction unpacked under mail_dat/2nd.
+    QString error;
     if (m_decrypted) {
         if (const MimePart* part = findAttachment(*m_decrypted, caption)) {
-            m_decrypted->saveAttachment(*part, target);
+            reportWrite(m_decrypted->saveAttachment(*part, target, &error), error);
             return;
         }
     }
     const QString unpacked = safeChildPath(tnefFolderPath(m_window.state.MyAppDataPath), caption);
-    if (QFile::exists(unpacked)) {
-        if (!QFile::exists(target))
-            QFile::copy(unpacked, target);
-    } else {
+    QFile source(unpacked);
+    if (!source.open(QIODevice::ReadOnly)) {
         m_window.prompt().information(kSaveDataMissing);
+        return;
     }
+    // An unpacked file never replaces one that is there; that is said.
+    if (QFileInfo::exists(target)) {
+        m_window.prompt().information(kNotReplaced.arg(target));
+        return;
+    }
+    reportWrite(writeFileReplacing(target, source.readAll(), &error), error);
 }
 
 void ReadingController::OpenWithExecute()
@@ -601,7 +618,9 @@ void ReadingController::OpenWithA1Execute()
         m_window.prompt().information(kNoProgram);
         return;
     }
-    writeAttachment(caption, ExecuteFile);
+    QString error;
+    if (!reportWrite(writeAttachment(caption, ExecuteFile, &error), error))
+        return;
     openAndWait(ExecuteFile);
 }
 
@@ -618,8 +637,10 @@ void ReadingController::OpenWithA2Execute()
         return;
     }
     if (m_decrypted) {
-        if (const MimePart* part = findAttachment(*m_decrypted, caption))
-            m_decrypted->saveAttachment(*part, ExecuteFile);
+        QString error;
+        const MimePart* part = findAttachment(*m_decrypted, caption);
+        if (part && !reportWrite(m_decrypted->saveAttachment(*part, ExecuteFile, &error), error))
+            return;
     }
     openAndWait(ExecuteFile);
 }

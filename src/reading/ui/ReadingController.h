@@ -84,7 +84,7 @@ public:
     QString selectedCaption(int list) const;
     // Writes the list I attachment with this caption, of a mail or of an
     // Outlook message; false when there is none.
-    bool writeAttachment(const QString& caption, const QString& path);
+    bool writeAttachment(const QString& caption, const QString& path, QString* error = nullptr);
     // Lists an attachment in list I (the Outlook display).
     void listInList1(const AttachmentListing& item);
     void resetList1Icons();
@@ -129,6 +129,7 @@ private:
     void clearView();
     void editField(int index, const QString& text);
     void markDerivedKey(bool derived);
+    bool reportWrite(bool written, const QString& error);
     void showHtml(const QString& html);
     // The message's source on the hidden "Data" page.
     void showRawText(const QByteArray& bytes);

@@ -279,15 +279,20 @@ void RecipientPanel::SaveExecute()
         return;
     file = SenderFiles::withDefaultExtension(file, QStringLiteral("txt"));
     rememberFolder(file);
-    RecipientList::save(file, entries());
+    QString error;
+    if (!RecipientList::save(file, entries(), &error))
+        m_window.prompt().error(SenderTexts::kNotSaved.arg(error));
 }
 
 void RecipientPanel::EditExecute()
 {
     Running running(EditButton);
     const QString file = QDir(m_window.state.MyAppDataPath).filePath(ListFileNames::MailAddressList);
-    if (!RecipientList::save(file, entries()))
+    QString error;
+    if (!RecipientList::save(file, entries(), &error)) {
+        m_window.prompt().error(SenderTexts::kNotSaved.arg(error));
         return;
+    }
     Delay(500);
     if (!m_shell().openAndWait(file))
         m_window.prompt().information(SenderTexts::CannotStart);

@@ -4,6 +4,8 @@
 
 // The bulk sender's captions and messages, as the user sees them.
 namespace SenderTexts {
+
+inline const QString kNotSaved = QStringLiteral("ファイルを書き込めません: %1");
 inline const QString ActionCaption = QStringLiteral("Mail Sender");
 inline const QString EntryHint = QStringLiteral(
     "”宛先名\" <メールアドレス>\r\n(オプションのシンボル)　\r\n  >J : ISO-2022-JP　Encode\r\n  >U : UTF-8 Encode");

@@ -74,6 +74,7 @@ private Q_SLOTS:
     // Paths that once stored the wrong message.
     void msgAndNonMailAfterEmlNeverOverwriteIt();
     void dropWithoutContentLeavesNothingToRegister();
+    void unwritableWorkCopyIsSaidAndNothingShown();
     void registersDisplayedBytesWhenTheWorkCopyIsGoneOrOverwritten();
     void failedInsertIsReportedNotUpdated();
     void overlongFieldsAreFittedAndSaid();
@@ -492,6 +493,21 @@ void TestRegistrationController::msgAndNonMailAfterEmlNeverOverwriteIt()
     m_registration->DBUpdateExecute(); // even when called directly
     QCOMPARE(storedBytes(QStringLiteral("<m1@example.jp>")), TestEnvironment::readFile(eml));
     QCOMPARE(rows("Message_IdxTbl"), 1);
+}
+
+void TestRegistrationController::unwritableWorkCopyIsSaidAndNothingShown()
+{
+    // The work copy cannot be written (a folder is in its place): the
+    // system's reason is said, and nothing is shown or registered.
+    const QString work = m_window->state.MyAppDataPath + QStringLiteral("/mail_dat/mail1.eml");
+    QDir().mkpath(work + QStringLiteral("/inside"));
+    m_registration->openFile(file(1));
+    QCOMPARE(m_prompt.informations.size(), 1);
+    QVERIFY2(m_prompt.informations.first().startsWith(QStringLiteral("作業用のコピーを書き込めません: ")),
+             qPrintable(m_prompt.informations.first()));
+    QVERIFY(!m_window->actions()->DBUpdate->isEnabled());
+    QVERIFY(m_window->headerField(0)->text().isEmpty());
+    QDir(work).removeRecursively();
 }
 
 void TestRegistrationController::dropWithoutContentLeavesNothingToRegister()

@@ -269,6 +269,27 @@ void TestReadingController::attachmentCommands()
     list->setCurrentItem(list->item(0));
     m_reading->OpenWithA1Execute();
     QCOMPARE(m_prompt.informations.last(), QStringLiteral("プログラムが起動できませんでした"));
+    m_shell->succeed = true;
+
+    // A write that fails (here: a file where the folder should be) is said
+    // with the system's reason, and nothing is opened.
+    const QString blocked = m_env->root() + QStringLiteral("/not-a-folder");
+    TestEnvironment::writeFile(blocked, "x");
+    m_prompt.saveAnswers = {blocked + QStringLiteral("/saved.pdf")};
+    m_window->showPage(TFrmQuillet::Attachment1Page);
+    m_reading->SavetoDisk->trigger();
+    QCOMPARE(m_prompt.errors.size(), 1);
+    QVERIFY2(m_prompt.errors.last().startsWith(QStringLiteral("ファイルを書き込めません: ")),
+             qPrintable(m_prompt.errors.last()));
+    const QString attachmentFolder = m_window->state.MyAppDataPath + QStringLiteral("/mail_dat/att");
+    QDir(attachmentFolder).removeRecursively();
+    TestEnvironment::writeFile(attachmentFolder, "in the way");
+    const qsizetype openedBefore = m_shell->opened.size();
+    m_reading->OpenWithA1Execute();
+    QCOMPARE(m_prompt.errors.size(), 2);
+    QCOMPARE(m_shell->opened.size(), openedBefore);
+    QFile::remove(attachmentFolder);
+    m_prompt.errors.clear();
 
     // Leaving the list with nothing selected disables the commands.
     list->clearSelection();

@@ -6,30 +6,30 @@
 #include "archive/ui/ArchiveListController.h"
 #include "frame/ui/MainActions.h"
 #include "reading/ui/ReadingController.h"
-#include "sender/ui/CompositionPanel.h"
 #include "sender/PassCode.h"
 #include "sender/SmtpClient.h"
+#include "sender/ui/CompositionPanel.h"
 #include "sender/ui/DirectSendPage.h"
 #include "sender/ui/MailerSendPage.h"
-#include "support/SmtpTestServer.h"
 #include "sender/ui/RecipientPanel.h"
 #include "sender/ui/SenderAttachmentPanel.h"
 #include "sender/ui/SenderController.h"
 #include "settings/AppSettings.h"
 #include "support/GuiTest.h"
+#include "support/SmtpTestServer.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QTabWidget>
 #include <QFontComboBox>
 #include <QLineEdit>
-#include <QMimeData>
-#include <QUrl>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -185,10 +185,10 @@ void TestSenderController::addsTicksAndMovesRecipients()
     QVERIFY(!p->AddButton->isEnabled());
     add(QStringLiteral("  a@example.com  "));
     QVERIFY(p->AddButton->isEnabled());
-    add(QStringLiteral("a@example.com"));  // the same text again
-    add(QStringLiteral("A@example.com"));  // another case is another entry
-    add(QStringLiteral("\u3000"));         // one full-width blank: nothing
-    add(QStringLiteral("\u3000\u3000"));   // two: an entry
+    add(QStringLiteral("a@example.com")); // the same text again
+    add(QStringLiteral("A@example.com")); // another case is another entry
+    add(QStringLiteral("\u3000"));        // one full-width blank: nothing
+    add(QStringLiteral("\u3000\u3000"));  // two: an entry
     QCOMPARE(p->entries(), (QStringList{"a@example.com", "A@example.com", "\u3000\u3000"}));
     QCOMPARE(p->EntryField->text(), QStringLiteral("\u3000\u3000")); // the field keeps its text
     QCOMPARE(ticked(p), QStringList());
@@ -281,6 +281,14 @@ void TestSenderController::loadsSavesAndEditsTheList()
              QByteArray("\xEF\xBB\xBF\"\xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E\" <taro@example.jp>>J\r\n"
                         "hanako@example.com\r\n"));
     QCOMPARE(m_window->settings().ldPath, QFileInfo(saved).absolutePath());
+    // A list that cannot be written is said to be so, with the reason.
+    TestEnvironment::writeFile(m_env->root() + QStringLiteral("/not-a-folder"), "x");
+    m_prompt.saveAnswers = {m_env->root() + QStringLiteral("/not-a-folder/recipients.txt")};
+    p->SaveButton->click();
+    QCOMPARE(m_prompt.errors.size(), 1);
+    QVERIFY2(m_prompt.errors.first().startsWith(QStringLiteral("ファイルを書き込めません: ")),
+             qPrintable(m_prompt.errors.first()));
+    m_prompt.errors.clear();
 
     // Loaded back: the same entries, all unticked.
     m_prompt.fileAnswers = {saved + QStringLiteral(".txt")};
@@ -299,7 +307,8 @@ void TestSenderController::loadsSavesAndEditsTheList()
 
     // Edited in the desktop's editor: the file it wrote comes back, unticked.
     p->SelectAllButton->click();
-    m_shell->replacement = "\xEF\xBB\xBF" "edited@example.com\r\nsecond@example.com\r\n";
+    m_shell->replacement = "\xEF\xBB\xBF"
+                           "edited@example.com\r\nsecond@example.com\r\n";
     p->EditButton->click();
     QCOMPARE(m_shell->opened.size(), 1);
     QVERIFY(m_shell->opened.first().endsWith(QStringLiteral("/$MailAddressList.txt")));
@@ -355,7 +364,8 @@ void TestSenderController::composesBodyAndAttachments()
     att->addFiles({newer});
     QCOMPARE(captions(att->View), (QStringList{"報告書.pdf", "報告書.pdf"}));
     QCOMPARE(att->View->item(0)->data(SenderAttachmentPanel::PathRole).toString(), newer);
-    QCOMPARE(att->View->item(1)->data(SenderAttachmentPanel::MimeTypeRole).toString(), QStringLiteral("application/pdf"));
+    QCOMPARE(att->View->item(1)->data(SenderAttachmentPanel::MimeTypeRole).toString(),
+             QStringLiteral("application/pdf"));
     QCOMPARE(m_sender->attachmentPaths(), (QStringList{newer, newer}));
     att->View->item(1)->setSelected(true);
     att->DelButton->click();
@@ -449,7 +459,8 @@ void TestSenderController::everythingIsKeptAndStored()
     QVERIFY(m_window->close());
     const QString folder = m_env->folders().individual;
     QCOMPARE(TestEnvironment::readFile(folder + QStringLiteral("/$MailAddressList.txt")),
-             QByteArray("\xEF\xBB\xBF" "a@example.com\r\n\"\xE9\x88\xB4\xE6\x9C\xA8 \xE8\x8A\xB1\xE5\xAD\x90\" "
+             QByteArray("\xEF\xBB\xBF"
+                        "a@example.com\r\n\"\xE9\x88\xB4\xE6\x9C\xA8 \xE8\x8A\xB1\xE5\xAD\x90\" "
                         "<hanako@example.com>>U\r\nc@example.com\r\n"));
     const QByteArray ini = TestEnvironment::readFile(folder + QStringLiteral("/tallowin.ini"));
     QVERIFY(ini.contains("ADRS0=0"));
@@ -477,8 +488,8 @@ void TestSenderController::ticksMatchEntriesByPosition_data()
     QTest::addColumn<QByteArray>("ticks");
     QTest::addColumn<QStringList>("ticked");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("more keys than entries") << QByteArray("ADRS0=1\nADRS1=1\nADRS2=1\nADRS3=1\nADRS4=0\n")
-                                            << QStringList{"a", "b", "c"} << "全解除";
+    QTest::newRow("more keys than entries")
+        << QByteArray("ADRS0=1\nADRS1=1\nADRS2=1\nADRS3=1\nADRS4=0\n") << QStringList{"a", "b", "c"} << "全解除";
     QTest::newRow("fewer keys than entries") << QByteArray("ADRS0=1\n") << QStringList{"a"} << "全選択";
     QTest::newRow("no keys") << QByteArray() << QStringList{} << "全選択";
 }
@@ -491,7 +502,9 @@ void TestSenderController::ticksMatchEntriesByPosition()
     m_window->close();
     m_window.reset();
     const QString folder = m_env->folders().individual;
-    TestEnvironment::writeFile(folder + QStringLiteral("/$MailAddressList.txt"), "\xEF\xBB\xBF" "a\r\nb\r\nc\r\n");
+    TestEnvironment::writeFile(folder + QStringLiteral("/$MailAddressList.txt"),
+                               "\xEF\xBB\xBF"
+                               "a\r\nb\r\nc\r\n");
     QByteArray ini = TestEnvironment::readFile(folder + QStringLiteral("/tallowin.ini"));
     ini += "\n[ADCondition]\n" + ticks;
     TestEnvironment::writeFile(folder + QStringLiteral("/tallowin.ini"), ini);
@@ -558,8 +571,9 @@ void TestSenderController::mailerChoiceRules()
     QCOMPARE(m_window->settings().connection.mailerIndx, 1);
     m_sender->composition->OwnAddressField->setText(QStringLiteral("taro@example.jp"));
     m->chooseClient(0);
-    QCOMPARE(m_prompt.informations,
-             (QStringList{"送信アドレスを@outlook.com　に設定したください", "Exchanger Account Name:を入力してください"}));
+    QCOMPARE(
+        m_prompt.informations,
+        (QStringList{"送信アドレスを@outlook.com　に設定したください", "Exchanger Account Name:を入力してください"}));
     QVERIFY(m->ExchangerAccountStr->isEnabled());
     m->ExchangerAccountStr->setText(QStringLiteral("taro@outlook.com"));
     QCOMPARE(m_window->settings().connection.exchangerAccount, QStringLiteral("taro@outlook.com"));
@@ -580,7 +594,8 @@ void TestSenderController::mailerChoiceRules()
     m_prompt.answers = {Prompt::Answer::Yes};
     m->SendButton->click();
     QCOMPARE(m_prompt.informations,
-             (QStringList{"Outlookの動作環境が不安定です\r\nPCを再起動後、プログラムを実行してください", "送信完了しました"}));
+             (QStringList{"Outlookの動作環境が不安定です\r\nPCを再起動後、プログラムを実行してください",
+                          "送信完了しました"}));
     QCOMPARE(m_window->statusText(2), QStringLiteral("メール送信完了"));
     QVERIFY(m->SendButton->isEnabled());
 }

@@ -188,11 +188,13 @@ void TestTnefController::savingAndOpeningUnpackedFiles()
     m_window->showPage(TFrmQuillet::Attachment2Page);
     m_reading->SavetoDisk->trigger();
     QCOMPARE(TestEnvironment::readFile(target), QByteArray("DOC"));
-    // An existing target is left untouched.
+    // An existing target is left untouched, and that is said.
     m_prompt.saveAnswers = {target};
     TestEnvironment::writeFile(target, "mine");
     m_reading->SavetoDisk->trigger();
     QCOMPARE(TestEnvironment::readFile(target), QByteArray("mine"));
+    QVERIFY(m_prompt.informations.last().contains(target));
+    QCOMPARE(QDir(m_env->root()).entryList({QStringLiteral("saved*")}), QStringList{QStringLiteral("saved.doc")});
 
     m_reading->OpenWith->trigger();
     QCOMPARE(m_shell->opened.size(), 1);
