@@ -9,8 +9,8 @@
 // The four archives fill in turns of 500 messages each (runInTurns).
 //
 //   bench_archive [SIZE...]   (default 10000)
-#include "BenchArguments.h"
 #include "BenchArchive.h"
+#include "BenchArguments.h"
 #include "BenchBareInsert.h"
 #include "BenchMemory.h"
 #include "BenchTurns.h"

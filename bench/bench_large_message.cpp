@@ -70,9 +70,7 @@ public:
     StallMeter()
     {
         m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longest = qMax(m_longest, m_clock.restart());
-        });
+        connect(&m_timer, &QTimer::timeout, this, [this] { m_longest = qMax(m_longest, m_clock.restart()); });
     }
     qint64 measure(const std::function<void()>& work, const std::function<bool()>& done)
     {
@@ -161,13 +159,13 @@ int main(int argc, char** argv)
     const long peak = qMax(peakResidentKb(), shownKb);
 
     const double fileKb = bytes.size() / 1024.0;
-    out << QString::asprintf("%d MB attachment (%.1f MB file): display %lld ms, longest stall %lld ms "
-                             "(GMime bare parse %lld ms), %.1f MB held while shown; registration longest stall %lld ms, "
-                             "%.1f MB held at its peak (%.2f copies of the file)\n",
-                             megabytes, bytes.size() / 1048576.0, static_cast<long long>(displayMs),
-                             static_cast<long long>(displayStall), static_cast<long long>(bareParseMs(bytes)),
-                             (shownKb - idle) / 1024.0, static_cast<long long>(registrationStall),
-                             (peak - idle) / 1024.0, (peak - idle) / fileKb);
+    out << QString::asprintf(
+        "%d MB attachment (%.1f MB file): display %lld ms, longest stall %lld ms "
+        "(GMime bare parse %lld ms), %.1f MB held while shown; registration longest stall %lld ms, "
+        "%.1f MB held at its peak (%.2f copies of the file)\n",
+        megabytes, bytes.size() / 1048576.0, static_cast<long long>(displayMs), static_cast<long long>(displayStall),
+        static_cast<long long>(bareParseMs(bytes)), (shownKb - idle) / 1024.0,
+        static_cast<long long>(registrationStall), (peak - idle) / 1024.0, (peak - idle) / fileKb);
     // The bare library's counterpart: the same rows through the driver into
     // another archive, the bytes already in memory.
     bool terminated = false;

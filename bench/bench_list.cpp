@@ -36,18 +36,21 @@ bool fill(QSqlDatabase db, int size, QTextStream& out)
 {
     const QString insert = QStringLiteral("insert into Message_IdxTbl (%1, MailBody) values (?,?,?,?,?,?,?,?,?)")
                                .arg(QLatin1String(kColumns));
-    return insertInBatches(db, insert, size, [](QSqlQuery& q, int i) {
-        q.addBindValue(QStringLiteral("<%1.%2@mail.example.co.jp>").arg(i * 7919 % 1000003).arg(i));
-        q.addBindValue(QDateTime(QDate(2015, 1, 1).addDays((i * 37) % 3650), QTime(i % 24, i % 60, (i / 7) % 60)));
-        q.addBindValue(QStringLiteral("me@example.co.jp"));
-        q.addBindValue(QStringLiteral("送信者 %1").arg(i % 700));
-        q.addBindValue(QStringLiteral("sender%1@partner%2.example.jp").arg(i % 700).arg(i % 40));
-        q.addBindValue(QStringLiteral("山田 太郎"));
-        q.addBindValue(QStringLiteral("me@example.co.jp"));
-        q.addBindValue(i % 5 == 0 ? QStringLiteral("Re: 件名 %1 のお知らせ").arg((i * 7919) % 100000)
-                                  : QStringLiteral("件名 %1 のお知らせ").arg((i * 7919) % 100000));
-        q.addBindValue(QStringLiteral("本文"));
-    }, out);
+    return insertInBatches(
+        db, insert, size,
+        [](QSqlQuery& q, int i) {
+            q.addBindValue(QStringLiteral("<%1.%2@mail.example.co.jp>").arg(i * 7919 % 1000003).arg(i));
+            q.addBindValue(QDateTime(QDate(2015, 1, 1).addDays((i * 37) % 3650), QTime(i % 24, i % 60, (i / 7) % 60)));
+            q.addBindValue(QStringLiteral("me@example.co.jp"));
+            q.addBindValue(QStringLiteral("送信者 %1").arg(i % 700));
+            q.addBindValue(QStringLiteral("sender%1@partner%2.example.jp").arg(i % 700).arg(i % 40));
+            q.addBindValue(QStringLiteral("山田 太郎"));
+            q.addBindValue(QStringLiteral("me@example.co.jp"));
+            q.addBindValue(i % 5 == 0 ? QStringLiteral("Re: 件名 %1 のお知らせ").arg((i * 7919) % 100000)
+                                      : QStringLiteral("件名 %1 のお知らせ").arg((i * 7919) % 100000));
+            q.addBindValue(QStringLiteral("本文"));
+        },
+        out);
 }
 
 struct Bare
@@ -148,15 +151,15 @@ int main(int argc, char** argv)
         qint64 bareSlowestSort = 0;
         for (const QList<QString>& texts : bare.columnTexts)
             bareSlowestSort = qMax(bareSlowestSort, bareSortMs(texts));
-        out << QString::asprintf("%7d messages: open list %5lld ms (bare read %5lld ms, ratio %.2f); slowest sort %5lld "
-                                 "ms (%s; bare collator sort %5lld ms); list memory %6ld KB for %6lld KB of values "
-                                 "(%.2f times)\n",
-                                 size, static_cast<long long>(openMs), static_cast<long long>(bare.readMs),
-                                 double(openMs) / double(qMax<qint64>(1, bare.readMs)),
-                                 static_cast<long long>(slowestSort), qPrintable(slowestName),
-                                 static_cast<long long>(bareSlowestSort), held,
-                                 static_cast<long long>(bare.valueBytes / 1024),
-                                 double(held) * 1024.0 / double(qMax<qint64>(1, bare.valueBytes)));
+        out << QString::asprintf(
+            "%7d messages: open list %5lld ms (bare read %5lld ms, ratio %.2f); slowest sort %5lld "
+            "ms (%s; bare collator sort %5lld ms); list memory %6ld KB for %6lld KB of values "
+            "(%.2f times)\n",
+            size, static_cast<long long>(openMs), static_cast<long long>(bare.readMs),
+            double(openMs) / double(qMax<qint64>(1, bare.readMs)), static_cast<long long>(slowestSort),
+            qPrintable(slowestName), static_cast<long long>(bareSlowestSort), held,
+            static_cast<long long>(bare.valueBytes / 1024),
+            double(held) * 1024.0 / double(qMax<qint64>(1, bare.valueBytes)));
         out.flush();
     }
     return 0;

@@ -155,7 +155,8 @@ int main(int argc, char** argv)
     out << QString::asprintf("GMime parse and decode:    %8.1f messages/s (%lld ms, %lld bytes decoded)\n",
                              rate(count, decodeMs), decodeMs, qlonglong(decodedBytes));
     out << QString::asprintf("parse and derive:          %8.1f messages/s (%lld ms)\n", rate(count, fullMs), fullMs);
-    out << QString::asprintf("ratio to parse and decode: %8.2f\n", decodeMs > 0 && fullMs > 0 ? double(decodeMs) / fullMs : 0);
+    out << QString::asprintf("ratio to parse and decode: %8.2f\n",
+                             decodeMs > 0 && fullMs > 0 ? double(decodeMs) / fullMs : 0);
     out << "messages with a subject: " << withSubject << '\n';
     return withSubject == count ? 0 : 1;
 }

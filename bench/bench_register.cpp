@@ -108,9 +108,8 @@ int main(int argc, char** argv)
             return std::optional<qint64>(bareInsertRows(into.database(), inputs.mid(first, n)));
         };
     };
-    const std::optional<QList<qint64>> ms
-        = runInTurns({commandRun(oneByOne, 1), commandRun(batched, 100), bareRun(*bareDm), bareRun(*withoutDm)},
-                     count, kTurn);
+    const std::optional<QList<qint64>> ms = runInTurns(
+        {commandRun(oneByOne, 1), commandRun(batched, 100), bareRun(*bareDm), bareRun(*withoutDm)}, count, kTurn);
     if (!ms) {
         out << "registration failed\n";
         return 1;

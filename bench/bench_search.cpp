@@ -67,15 +67,18 @@ bool fill(TDm_Ldb& dm, int size, QTextStream& out)
     QRandomGenerator random(42);
     const QString insert = QStringLiteral("insert into Message_IdxTbl (Message_ID,Message_Date,Sender_Name,"
                                           "Sender_Address,Message_Subject,MailBody) values (?,?,?,?,?,?)");
-    return insertInBatches(dm.database(), insert, size, [&random](QSqlQuery& q, int i) {
-        q.addBindValue(QStringLiteral("<search%1@example.jp>").arg(i));
-        q.addBindValue(QDateTime(QDate(2010, 1, 1).addDays(i % 5000), QTime(i % 24, i % 60)));
-        q.addBindValue(QStringLiteral("送信者 %1").arg(i % 500));
-        q.addBindValue(QStringLiteral("sender%1@example.jp").arg(i % 500));
-        q.addBindValue(i % 100 == 5 ? QStringLiteral("ご請求書送付のお知らせ %1").arg(i)
-                                    : QStringLiteral("件名 %1 のお知らせ").arg(i));
-        q.addBindValue(bodyFor(i, random));
-    }, out);
+    return insertInBatches(
+        dm.database(), insert, size,
+        [&random](QSqlQuery& q, int i) {
+            q.addBindValue(QStringLiteral("<search%1@example.jp>").arg(i));
+            q.addBindValue(QDateTime(QDate(2010, 1, 1).addDays(i % 5000), QTime(i % 24, i % 60)));
+            q.addBindValue(QStringLiteral("送信者 %1").arg(i % 500));
+            q.addBindValue(QStringLiteral("sender%1@example.jp").arg(i % 500));
+            q.addBindValue(i % 100 == 5 ? QStringLiteral("ご請求書送付のお知らせ %1").arg(i)
+                                        : QStringLiteral("件名 %1 のお知らせ").arg(i));
+            q.addBindValue(bodyFor(i, random));
+        },
+        out);
 }
 
 struct Case
@@ -111,8 +114,7 @@ bool runCases(TDm_Ldb& dm, const QList<Case>& cases, int size, const char* how, 
             dm.closeList();
             QSqlQuery count(dm.database());
             timer.restart();
-            if (!count.exec(QStringLiteral("select count(*) from Message_IdxTbl where ") + c.bare)
-                || !count.next()) {
+            if (!count.exec(QStringLiteral("select count(*) from Message_IdxTbl where ") + c.bare) || !count.next()) {
                 out << "count failed: " << count.lastError().text() << '\n';
                 return false;
             }
@@ -187,8 +189,8 @@ int main(int argc, char** argv)
         const qint64 bytesAfter = QFileInfo(path).size();
         out << QString::asprintf("%7d messages: index rebuilt in %.1f s (%lld segments); archive %.1f MB -> %.1f MB "
                                  "(index %.1f MB, %.0f bytes a message)\n",
-                                 size, rebuildMs / 1000.0, static_cast<long long>(rebuilt.segments),
-                                 bytesBefore / 1e6, bytesAfter / 1e6, (bytesAfter - bytesBefore) / 1e6,
+                                 size, rebuildMs / 1000.0, static_cast<long long>(rebuilt.segments), bytesBefore / 1e6,
+                                 bytesAfter / 1e6, (bytesAfter - bytesBefore) / 1e6,
                                  double(bytesAfter - bytesBefore) / size);
         out.flush();
         if (!runCases(dm, cases, size, "index", out))

@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString body = RtfBody::plainText(bytes);
     const QString text = QString::fromUtf8(bytes.left(2000));
     const ParsedRecipient recipient = ParseRecipient(text);
-    const QString personal = PersonalizeBody(body.left(5000), recipient.displayName, recipient.address, text, text)
-                                 .value_or(QString());
+    const QString personal
+        = PersonalizeBody(body.left(5000), recipient.displayName, recipient.address, text, text).value_or(QString());
     const QString line = NormalizeJisText(text.left(300));
-    const MailCharset charset = MailCharsets::canCarry(line, MailCharset::Iso2022Jp) ? MailCharset::Iso2022Jp
-                                                                                     : MailCharset::Utf8;
+    const MailCharset charset
+        = MailCharsets::canCarry(line, MailCharset::Iso2022Jp) ? MailCharset::Iso2022Jp : MailCharset::Utf8;
     if (MailCharsets::canCarry(line, charset))
         (void)HeaderEncoding::field("Subject", line, charset);
     (void)personal;

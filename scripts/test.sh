@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/check-layers.sh
 bash scripts/build.sh
+# Every C++ file as .clang-format writes it (clang-format comes with the build's packages).
+bash scripts/check-format.sh
 # Each fuzz target runs for a bounded time first, so that the test summary
 # stays the last thing printed.
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"

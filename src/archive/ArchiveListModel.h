@@ -63,8 +63,8 @@ private:
 
     quint32 record(int row) const { return m_order.at(row); }
     // Appends the rows of one select; false with the driver's error.
-    bool readRows(QSqlQuery& query, const QString& sql, const SqlCondition* where, QSet<QPair<QString, QDateTime>>* seen,
-                  QString* error);
+    bool readRows(QSqlQuery& query, const QString& sql, const SqlCondition* where,
+                  QSet<QPair<QString, QDateTime>>* seen, QString* error);
     void resetRows();
     // The current order, re-sorted (stably) by m_sortColumn.
     void sortRows();

@@ -148,8 +148,7 @@ std::optional<QList<quint64>> findInBucket(const QByteArray& bucket, Gram gram)
     while (pos < bucket.size()) {
         quint64 delta = 0;
         quint64 count = 0;
-        if (!readVarint(bucket, pos, delta) || !readVarint(bucket, pos, count)
-            || count > quint64(bucket.size() - pos))
+        if (!readVarint(bucket, pos, delta) || !readVarint(bucket, pos, count) || count > quint64(bucket.size() - pos))
             return std::nullopt;
         current += delta;
         if (current > 0xffffffffu)

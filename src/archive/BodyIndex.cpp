@@ -65,8 +65,7 @@ public:
             return ba != bb ? ba < bb : a.gram != b.gram ? a.gram < b.gram : a.document < b.document;
         });
         QSqlQuery insert(db);
-        insert.prepare(QStringLiteral(
-            "insert into Body_Segment (Seg_Bucket, Seg_No, Seg_Postings) values (?, ?, ?)"));
+        insert.prepare(QStringLiteral("insert into Body_Segment (Seg_Bucket, Seg_No, Seg_Postings) values (?, ?, ?)"));
         qsizetype i = 0;
         while (i < m_entries.size()) {
             const int bucket = bucketOf(m_entries.at(i).gram);
@@ -187,8 +186,8 @@ std::optional<qint64> countOf(const QSqlDatabase& db, const QString& table, QStr
 }
 
 // Adds a document to the segment on its way; writes the segment once full.
-bool addDocument(const QSqlDatabase& db, SegmentBuilder& builder, qint64 number, const QString& body,
-                 qint64* segments, QString* error)
+bool addDocument(const QSqlDatabase& db, SegmentBuilder& builder, qint64 number, const QString& body, qint64* segments,
+                 QString* error)
 {
     builder.add(number, BodyGrams::ofText(body));
     if (builder.size() < kSegmentDocuments)
@@ -355,16 +354,18 @@ QStringList schemaStatements()
                        "constraint UQ_Body_Doc_Message unique (Doc_Message_ID, Doc_Message_Date))"),
         QStringLiteral("create table Body_Waiting (Wait_Message_ID VARCHAR(256) NOT NULL, "
                        "Wait_Message_Date TIMESTAMP NOT NULL)"),
-        QStringLiteral("create table Body_Segment (Seg_Bucket INTEGER NOT NULL, Seg_No INTEGER NOT NULL, "
-                       "Seg_Postings BLOB SUB_TYPE BINARY, constraint PK_Body_Segment primary key (Seg_Bucket, Seg_No))"),
+        QStringLiteral(
+            "create table Body_Segment (Seg_Bucket INTEGER NOT NULL, Seg_No INTEGER NOT NULL, "
+            "Seg_Postings BLOB SUB_TYPE BINARY, constraint PK_Body_Segment primary key (Seg_Bucket, Seg_No))"),
         // The numbers of a comma-separated list, one row each.
-        QStringLiteral("create procedure Body_Numbers (List VARCHAR(32000) CHARACTER SET NONE) returns (Cand_No BIGINT) "
-                       "as declare Num_From INTEGER = 1; declare Num_Comma INTEGER; declare Num_Size INTEGER; begin "
-                       "Num_Size = char_length(List); "
-                       "while (Num_From <= Num_Size) do begin "
-                       "Num_Comma = position(',', List, Num_From); if (Num_Comma = 0) then Num_Comma = Num_Size + 1; "
-                       "Cand_No = cast(substring(List from Num_From for Num_Comma - Num_From) as BIGINT); "
-                       "Num_From = Num_Comma + 1; suspend; end end"),
+        QStringLiteral(
+            "create procedure Body_Numbers (List VARCHAR(32000) CHARACTER SET NONE) returns (Cand_No BIGINT) "
+            "as declare Num_From INTEGER = 1; declare Num_Comma INTEGER; declare Num_Size INTEGER; begin "
+            "Num_Size = char_length(List); "
+            "while (Num_From <= Num_Size) do begin "
+            "Num_Comma = position(',', List, Num_From); if (Num_Comma = 0) then Num_Comma = Num_Size + 1; "
+            "Cand_No = cast(substring(List from Num_From for Num_Comma - Num_From) as BIGINT); "
+            "Num_From = Num_Comma + 1; suspend; end end"),
         QStringLiteral("create trigger Body_Doc_Insert for Message_IdxTbl after insert as begin %1 end").arg(wait),
         // A changed row keeps its number until a merge reads it again: its
         // old grams only make it a candidate, and it is one anyway while
@@ -379,7 +380,7 @@ QStringList schemaStatements()
 
 QStringList dropStatements()
 {
-    return {QStringLiteral("drop trigger Body_Doc_Insert"), QStringLiteral("drop trigger Body_Doc_Update"),
+    return {QStringLiteral("drop trigger Body_Doc_Insert"),  QStringLiteral("drop trigger Body_Doc_Update"),
             QStringLiteral("drop trigger Body_Doc_Delete"),  QStringLiteral("drop procedure Body_Numbers"),
             QStringLiteral("drop table Body_Segment"),       QStringLiteral("drop table Body_Waiting"),
             QStringLiteral("drop table Body_Doc"),           QStringLiteral("drop sequence Body_Doc_Seq"),

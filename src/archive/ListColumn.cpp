@@ -26,7 +26,8 @@ quint32 ListColumn::store(QStringView text)
     // The columns hold at most a few hundred characters; the cut only keeps
     // a span's length within its 16 bits.
     text = text.left(0xffff);
-    if (m_blocks.isEmpty() || (m_blocks.constLast().size() + text.size() > kBlockChars && !m_blocks.constLast().isEmpty())) {
+    if (m_blocks.isEmpty()
+        || (m_blocks.constLast().size() + text.size() > kBlockChars && !m_blocks.constLast().isEmpty())) {
         QString block;
         block.reserve(std::max(kBlockChars, text.size()));
         m_blocks.append(block);
@@ -85,7 +86,8 @@ QList<quint32> ListColumn::orderByKeys(const QCollator& collator) const
         keys.append(collator.sortKey(text(i).toString()));
     QList<quint32> order(m_texts.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return keys.at(a).compare(keys.at(b)) < 0; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](quint32 a, quint32 b) { return keys.at(a).compare(keys.at(b)) < 0; });
     return order;
 }
 

@@ -57,8 +57,8 @@ MailCharset requestedCharset(const BulkMessageInput& input)
 BuiltMessage build(const BulkMessageInput& input)
 {
     BuiltMessage built;
-    const std::optional<QString> personal = PersonalizeBody(input.body, input.recipient.displayName,
-                                                            input.recipient.address, input.senderName, input.ownAddress);
+    const std::optional<QString> personal = PersonalizeBody(
+        input.body, input.recipient.displayName, input.recipient.address, input.senderName, input.ownAddress);
     if (!personal) {
         built.error = NoBody;
         return built;
@@ -76,7 +76,8 @@ BuiltMessage build(const BulkMessageInput& input)
     std::optional<QByteArray> encodedBody = MailCharsets::encode(body, charset);
     if (charset == MailCharset::Iso2022Jp) {
         bool carried = encodedBody.has_value();
-        QStringList headers{HeaderEncoding::withoutControls(subject), HeaderEncoding::withoutControls(input.senderName)};
+        QStringList headers{HeaderEncoding::withoutControls(subject),
+                            HeaderEncoding::withoutControls(input.senderName)};
         for (const auto& a : attachments)
             headers << HeaderEncoding::withoutControls(a.fileName);
         for (qsizetype i = 0; carried && i < headers.size(); ++i)
@@ -128,8 +129,8 @@ BuiltMessage build(const BulkMessageInput& input)
         out += "Content-Type: application/octet-stream;\r\n "
             + HeaderEncoding::parameter("name", a.fileName, charset, 1) + "\r\n";
         out += "Content-Transfer-Encoding: base64\r\n";
-        out += "Content-Disposition: attachment;\r\n "
-            + HeaderEncoding::parameter("filename", a.fileName, charset, 1) + "\r\n\r\n";
+        out += "Content-Disposition: attachment;\r\n " + HeaderEncoding::parameter("filename", a.fileName, charset, 1)
+            + "\r\n\r\n";
         out += base64Lines(content);
     }
     out += "\r\n--" + boundary + "--\r\n";

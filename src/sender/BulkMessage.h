@@ -29,7 +29,7 @@ struct BulkMessageInput
 struct BuiltMessage
 {
     bool ok = false;
-    QString error;   // why nothing was built
+    QString error;    // why nothing was built
     QByteArray bytes; // the whole message, CR LF line ends
     MailCharset charset = MailCharset::Iso2022Jp;
     // ISO-2022-JP was asked for but the text holds characters it does not

@@ -195,8 +195,7 @@ QByteArray cleanAddress(const QString& address)
     return out.toUtf8();
 }
 
-QByteArray mailboxField(const QByteArray& name, const QString& displayName, const QString& address,
-                        MailCharset charset)
+QByteArray mailboxField(const QByteArray& name, const QString& displayName, const QString& address, MailCharset charset)
 {
     const QString clean = withoutControls(displayName).trimmed();
     const QByteArray addr = '<' + cleanAddress(address) + '>';

@@ -15,8 +15,7 @@ MailerSendRun::MailerSendRun(SendRunHost& host, Client client, SendRunWaits wait
     : m_host(host)
     , m_client(client)
     , m_waits(waits)
-{
-}
+{ }
 
 SendRunReport MailerSendRun::run()
 {
@@ -85,9 +84,9 @@ bool MailerSendRun::SendByThunderbird(const QString& senderName, const QString& 
     const QString name = displayName.isEmpty() ? address : displayName;
     const QString body = NormalizeJisText(
         PersonalizeBody(profile.body, displayName, address, senderName, ownAddress).value_or(QString()));
-    const QString argument = ThunderbirdCompose::composeArgument(
-        senderName, ownAddress, address, name, NormalizeJisText(profile.connection.myMailSubject), body,
-        profile.attachmentPaths);
+    const QString argument = ThunderbirdCompose::composeArgument(senderName, ownAddress, address, name,
+                                                                 NormalizeJisText(profile.connection.myMailSubject),
+                                                                 body, profile.attachmentPaths);
     if (!process.start || !process.start(program.trimmed(), {QStringLiteral("-compose"), argument})) {
         m_host.prompt().information(Error);
         return false;
@@ -137,7 +136,8 @@ bool MailerSendRun::SendByOutlook(const QString& senderName, const QString& ownA
         prompt.information(BulkMessage::NoBody);
         return false;
     }
-    const QString body = PersonalizeBody(profile.body, displayName, address, senderName, ownAddress).value_or(QString());
+    const QString body
+        = PersonalizeBody(profile.body, displayName, address, senderName, ownAddress).value_or(QString());
     if (!item->setSubject(NormalizeJisText(profile.connection.myMailSubject), &error)
         || !item->setBody(NormalizeJisText(body), &error) || !item->setSendUsingAccount(exchangerAccount, &error))
         return false;

@@ -46,10 +46,11 @@ public:
     static inline const QString Error = QStringLiteral("ERROR");
     static inline const QString OutlookUnstable
         = QStringLiteral("Outlookの動作環境が不安定です\r\nPCを再起動後、プログラムを実行してください");
-    static inline const QString OutlookNoItem = QStringLiteral(
-        "このメッセージが何度も表示する場合は\r\nOutlook起動後、再度実行してください(2)\r\nOutlookはタスクトレイアイコンの状態でOKです");
-    static inline const QString NoKeystrokes
-        = QStringLiteral("送信のキー操作（Ctrl+Enter）を送れません: %1\r\nThunderbird の作成ウィンドウで送信してください");
+    static inline const QString OutlookNoItem
+        = QStringLiteral("このメッセージが何度も表示する場合は\r\nOutlook起動後、再度実行してください(2)"
+                         "\r\nOutlookはタスクトレイアイコンの状態でOKです");
+    static inline const QString NoKeystrokes = QStringLiteral(
+        "送信のキー操作（Ctrl+Enter）を送れません: %1\r\nThunderbird の作成ウィンドウで送信してください");
 
 private:
     SendRunHost& m_host;

@@ -6,8 +6,8 @@
 
 const QStringList& honorifics()
 {
-    static const QStringList list{QStringLiteral("様"),   QStringLiteral("さま"), QStringLiteral("さん"),
-                                  QStringLiteral("殿"),   QStringLiteral("どの"), QStringLiteral("君"),
+    static const QStringList list{QStringLiteral("様"),   QStringLiteral("さま"),   QStringLiteral("さん"),
+                                  QStringLiteral("殿"),   QStringLiteral("どの"),   QStringLiteral("君"),
                                   QStringLiteral("くん"), QStringLiteral("ちゃん"), QStringLiteral("先生")};
     return list;
 }
@@ -51,10 +51,9 @@ std::optional<QString> PersonalizeBody(const QString& body, const QString& displ
 
 QString NormalizeJisText(const QString& text)
 {
-    static const QHash<char32_t, char32_t> map{
-        {0x2014, 0x2015}, {0x203E, 0xFFE3}, {0x2225, 0x2016}, {0xFF0D, 0x2212}, {0xFF5E, 0x301C},
-        {0xFFE0, 0x00A2}, {0xFFE1, 0x00A3}, {0xFFE2, 0x00AC}, {0x525D, 0x5265}, {0x5861, 0x586B},
-        {0x9830, 0x982C}, {0x20B9F, 0x53F1}};
+    static const QHash<char32_t, char32_t> map{{0x2014, 0x2015}, {0x203E, 0xFFE3}, {0x2225, 0x2016}, {0xFF0D, 0x2212},
+                                               {0xFF5E, 0x301C}, {0xFFE0, 0x00A2}, {0xFFE1, 0x00A3}, {0xFFE2, 0x00AC},
+                                               {0x525D, 0x5265}, {0x5861, 0x586B}, {0x9830, 0x982C}, {0x20B9F, 0x53F1}};
     QString out;
     out.reserve(text.size());
     // By code point, so that 𠮟 (a surrogate pair) is one character; a lone

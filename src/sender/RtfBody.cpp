@@ -47,19 +47,32 @@ struct Font
 int codePageOfCharset(int charset)
 {
     switch (charset) {
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    default: return 1252;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    default:
+        return 1252;
     }
 }
 
@@ -73,12 +86,14 @@ QString decodeCodePage(const QByteArray& bytes, int codePage)
 
 bool skippedDestination(const QByteArray& word)
 {
-    static const QList<QByteArray> words{"stylesheet", "info",      "pict",     "header",    "headerl",  "headerr",
-                                         "headerf",    "footer",    "footerl",  "footerr",   "footerf",  "footnote",
-                                         "object",     "fldinst",   "listtable", "listoverridetable", "rsidtbl",
-                                         "generator",  "themedata", "colorschememapping", "latentstyles", "datastore",
-                                         "xmlnstbl",   "mmathPr",   "pgdsctbl", "filetbl",   "revtbl",   "nonshppict",
-                                         "bkmkstart",  "bkmkend",   "field_unused"};
+    static const QList<QByteArray> words{"stylesheet",   "info",      "pict",        "header",
+                                         "headerl",      "headerr",   "headerf",     "footer",
+                                         "footerl",      "footerr",   "footerf",     "footnote",
+                                         "object",       "fldinst",   "listtable",   "listoverridetable",
+                                         "rsidtbl",      "generator", "themedata",   "colorschememapping",
+                                         "latentstyles", "datastore", "xmlnstbl",    "mmathPr",
+                                         "pgdsctbl",     "filetbl",   "revtbl",      "nonshppict",
+                                         "bkmkstart",    "bkmkend",   "field_unused"};
     return words.contains(word);
 }
 
@@ -97,8 +112,7 @@ class DocumentSink final : public Sink
 public:
     explicit DocumentSink(QTextDocument& document)
         : m_cursor(&document)
-    {
-    }
+    { }
     void text(const QString& text, const QTextCharFormat& format) override { m_cursor.insertText(text, format); }
     void paragraph() override { m_cursor.insertBlock(); }
 
@@ -129,8 +143,7 @@ public:
     Reader(const QByteArray& rtf, Sink& sink)
         : m_rtf(rtf)
         , m_sink(sink)
-    {
-    }
+    { }
 
     void run()
     {
@@ -185,7 +198,8 @@ private:
         const char c = m_rtf.at(m_pos);
         if (std::isalpha(static_cast<unsigned char>(c))) {
             QByteArray word;
-            while (m_pos < m_rtf.size() && std::isalpha(static_cast<unsigned char>(m_rtf.at(m_pos))) && word.size() < 32)
+            while (m_pos < m_rtf.size() && std::isalpha(static_cast<unsigned char>(m_rtf.at(m_pos)))
+                   && word.size() < 32)
                 word += m_rtf.at(m_pos++);
             bool hasParam = false;
             long long param = 0;
@@ -504,8 +518,7 @@ class Writer
 public:
     explicit Writer(const QTextDocument& document)
         : m_document(document)
-    {
-    }
+    { }
 
     QByteArray run()
     {

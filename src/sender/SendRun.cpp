@@ -4,9 +4,8 @@ QString SendRunReport::summary() const
 {
     if (failures.isEmpty())
         return SendRunTexts::Completed;
-    QString text = QStringLiteral("送信できなかったメールがあります（送信 %1 件、失敗 %2 件）")
-                       .arg(sent)
-                       .arg(failures.size());
+    QString text
+        = QStringLiteral("送信できなかったメールがあります（送信 %1 件、失敗 %2 件）").arg(sent).arg(failures.size());
     for (const QString& failure : failures)
         text += QStringLiteral("\r\n") + failure;
     return text;

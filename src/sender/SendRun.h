@@ -18,7 +18,7 @@ public:
     virtual int entryCount() = 0;
     virtual QString entry(int index) = 0;
     virtual bool ticked(int index) = 0;
-    virtual void clearSelection() {}
+    virtual void clearSelection() { }
     virtual SenderProfile profile() = 0;
     // Panel 2 shows progress; panel 0 notes a message sent in UTF-8.
     virtual void status(int panel, const QString& text) = 0;

@@ -8,8 +8,7 @@
 
 SenderProfile SenderProfile::load(const QString& appDataFolder, const QString& programFile)
 {
-    return fromConfiguration(
-        Configuration::load(configFilePath(appDataFolder, programFile), appDataFolder, false));
+    return fromConfiguration(Configuration::load(configFilePath(appDataFolder, programFile), appDataFolder, false));
 }
 
 SenderProfile SenderProfile::fromConfiguration(const Configuration& config)

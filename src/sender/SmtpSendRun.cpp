@@ -79,8 +79,8 @@ SendRunReport SmtpSendRun::run()
         m_host.wait(m_waits.beforeRecipient);
         if (r.address.isEmpty())
             continue;
-        record(r.address, SendSmtpMessage(m_host.profile().connection.fromName, ownAddress, r.address, r.displayName,
-                                          encode));
+        record(r.address,
+               SendSmtpMessage(m_host.profile().connection.fromName, ownAddress, r.address, r.displayName, encode));
     }
     // The closing copy, unless a ticked entry holds the own address.
     bool ownTicked = false;

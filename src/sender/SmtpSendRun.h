@@ -12,7 +12,7 @@ class SmtpSendRun
 {
 public:
     using Transport = std::function<SmtpOutcome(const SmtpSettings&, const QByteArray& from, const QByteArray& to,
-                                                 const QByteArray& message)>;
+                                                const QByteArray& message)>;
 
     SmtpSendRun(SendRunHost& host, SmtpSettings settings, SendRunWaits waits = {});
 
@@ -26,7 +26,8 @@ public:
     // Tests may record instead of sending; by default libcurl sends.
     Transport transport;
 
-    static inline const QString Question = QStringLiteral("[SMTP送信ボタン］がおされました\r\nこのまま処理を続けますか?");
+    static inline const QString Question
+        = QStringLiteral("[SMTP送信ボタン］がおされました\r\nこのまま処理を続けますか?");
 
 private:
     SendRunHost& m_host;

@@ -41,12 +41,12 @@ void TestShellHelpers::commandLine_data()
     QTest::newRow("not a number") << QStringList{QStringLiteral("abc")} << false << false << 0 << "abc";
     QTest::newRow("HELP") << QStringList{QStringLiteral("HELP")} << true << false << 0 << QString();
     QTest::newRow("contains help") << QStringList{QStringLiteral("--Helpme")} << true << false << 0 << QString();
-    QTest::newRow("only first counts") << QStringList{QStringLiteral("1"), QStringLiteral("help")} << false << true
-                                       << 1 << "help";
+    QTest::newRow("only first counts") << QStringList{QStringLiteral("1"), QStringLiteral("help")} << false << true << 1
+                                       << "help";
     QTest::newRow("theme, then a file") << QStringList{QStringLiteral("2"), QStringLiteral("/tmp/メール.eml")} << false
                                         << true << 2 << "/tmp/メール.eml";
-    QTest::newRow("a file alone (Open with)") << QStringList{QStringLiteral("/tmp/a b.msg")} << false << false << 0
-                                              << "/tmp/a b.msg";
+    QTest::newRow("a file alone (Open with)")
+        << QStringList{QStringLiteral("/tmp/a b.msg")} << false << false << 0 << "/tmp/a b.msg";
 }
 
 void TestShellHelpers::commandLine()

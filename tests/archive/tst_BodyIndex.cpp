@@ -67,7 +67,8 @@ bool TestBodyIndex::registerBody(const QString& id, int day, const QString& body
 void TestBodyIndex::insertDirectly(const QString& id, int day, const QString& body)
 {
     QSqlQuery q(m_fx.dm->database());
-    QVERIFY(q.prepare(QStringLiteral("insert into Message_IdxTbl (Message_ID, Message_Date, MailBody) values (?, ?, ?)")));
+    QVERIFY(
+        q.prepare(QStringLiteral("insert into Message_IdxTbl (Message_ID, Message_Date, MailBody) values (?, ?, ?)")));
     q.addBindValue(id);
     q.addBindValue(dateOf(day));
     q.addBindValue(body);
@@ -171,16 +172,26 @@ void TestBodyIndex::keywordGramsAreInEveryMatchingBody_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("narrows");
-    QTest::newRow("japanese") << "お見積りの件" << "見積" << true;
-    QTest::newRow("latin, other case") << "Hello INVOICE" << "invoice" << true;
-    QTest::newRow("long s upper-cases to S") << "ſtop" << "STOP" << true;
-    QTest::newRow("dotless i upper-cases to I") << "fıx" << "FIX" << true;
-    QTest::newRow("blank splits the runs") << "依頼 そして 見積" << "依頼 見積" << true;
-    QTest::newRow("full-width blank too") << "依頼と見積" << "依頼\u3000見積" << true;
-    QTest::newRow("outside BMP") << "𠮷野家" << "𠮷野" << true;
-    QTest::newRow("full-width latin: case unsure") << "ａｂｃ" << "ＡＢＣ" << false;
-    QTest::newRow("one character") << "見" << "見" << false;
-    QTest::newRow("single characters between blanks") << "a b" << "a b" << false;
+    QTest::newRow("japanese") << "お見積りの件"
+                              << "見積" << true;
+    QTest::newRow("latin, other case") << "Hello INVOICE"
+                                       << "invoice" << true;
+    QTest::newRow("long s upper-cases to S") << "ſtop"
+                                             << "STOP" << true;
+    QTest::newRow("dotless i upper-cases to I") << "fıx"
+                                                << "FIX" << true;
+    QTest::newRow("blank splits the runs") << "依頼 そして 見積"
+                                           << "依頼 見積" << true;
+    QTest::newRow("full-width blank too") << "依頼と見積"
+                                          << "依頼\u3000見積" << true;
+    QTest::newRow("outside BMP") << "𠮷野家"
+                                 << "𠮷野" << true;
+    QTest::newRow("full-width latin: case unsure") << "ａｂｃ"
+                                                   << "ＡＢＣ" << false;
+    QTest::newRow("one character") << "見"
+                                   << "見" << false;
+    QTest::newRow("single characters between blanks") << "a b"
+                                                      << "a b" << false;
 }
 
 void TestBodyIndex::keywordGramsAreInEveryMatchingBody()
@@ -208,9 +219,9 @@ void TestBodyIndex::storedFormsRefuseDamage()
     const quint64 big = quint64(1) << 40;
     QCOMPARE(BodyGrams::findInBucket(BodyGrams::encodeBucket({{1, {0, 127, 128, 70000, big}}}), 1),
              QList<quint64>({0, 127, 128, 70000, big}));
-    QVERIFY(!BodyGrams::findInBucket(QByteArray("\x01\xff\xff\xff\x0f", 5), 1)); // a count beyond the bytes
-    QVERIFY(!BodyGrams::findInBucket(QByteArray("\x01\x02\x05\x00", 4), 1));     // not ascending
-    QVERIFY(!BodyGrams::findInBucket(QByteArray(11, '\xff'), 1));                  // over 64 bits
+    QVERIFY(!BodyGrams::findInBucket(QByteArray("\x01\xff\xff\xff\x0f", 5), 1));     // a count beyond the bytes
+    QVERIFY(!BodyGrams::findInBucket(QByteArray("\x01\x02\x05\x00", 4), 1));         // not ascending
+    QVERIFY(!BodyGrams::findInBucket(QByteArray(11, '\xff'), 1));                    // over 64 bits
     QVERIFY(!BodyGrams::findInBucket(QByteArray("\xff\xff\xff\xff\x7f\x00", 6), 1)); // a gram over 32 bits
 }
 
@@ -437,10 +448,10 @@ void TestBodyIndex::reindexAddsTheIndexToAnOlderArchive()
     withNewer.sort();
     QCOMPARE(listed(filter), withNewer);
 
-    QCOMPARE(cli({QStringLiteral("archive"), QStringLiteral("reindex"), m_fx.archive + QStringLiteral(".none")},
-                 &exitCode)
-                 .isEmpty(),
-             false);
+    QCOMPARE(
+        cli({QStringLiteral("archive"), QStringLiteral("reindex"), m_fx.archive + QStringLiteral(".none")}, &exitCode)
+            .isEmpty(),
+        false);
     QCOMPARE(exitCode, 1);
 }
 
@@ -457,7 +468,8 @@ void TestBodyIndex::rowsRegisteredDuringAMergeKeepWaiting()
     QSqlDatabase merging = m_fx.dm->database();
     QVERIFY(merging.transaction());
     QSqlQuery q(merging);
-    QVERIFY(q.exec(QStringLiteral("select rdb$get_context('SYSTEM', 'ISOLATION_LEVEL') from rdb$database")) && q.next());
+    QVERIFY(q.exec(QStringLiteral("select rdb$get_context('SYSTEM', 'ISOLATION_LEVEL') from rdb$database"))
+            && q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("SNAPSHOT"));
     QVERIFY(q.exec(QStringLiteral("select count(*) from Body_Waiting")) && q.next());
     QCOMPARE(q.value(0).toInt(), 1);

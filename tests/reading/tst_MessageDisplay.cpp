@@ -266,11 +266,11 @@ void TestMessageDisplay::textAsOtherReadersShowIt_data()
     QTest::newRow("second content type") << QByteArray("Content-Type: text/plain; charset=Shift_JIS\r\n"
                                                        "Content-Type: text/html\r\n\r\n\x82\xa0\r\n")
                                          << "あ" << QStringList();
-    QTest::newRow("multipart declared first, text after it")
-        << QByteArray("Content-Type: multipart/alternative; boundary=\"b\"\r\nContent-type: text/plain\r\n\r\n"
-                      "--b\r\nContent-Type: text/plain\r\n\r\nfoo\r\n--b\r\nContent-Type: text/html\r\n\r\n<p>foo</p>\r\n"
-                      "--b--\r\n")
-        << "foo" << QStringList();
+    const QByteArray twoTypes
+        = "Content-Type: multipart/alternative; boundary=\"b\"\r\nContent-type: text/plain\r\n\r\n"
+          "--b\r\nContent-Type: text/plain\r\n\r\nfoo\r\n--b\r\nContent-Type: text/html\r\n\r\n"
+          "<p>foo</p>\r\n--b--\r\n";
+    QTest::newRow("multipart declared first, text after it") << twoTypes << "foo" << QStringList();
     QTest::newRow("rejected content type in a part")
         << multipart("mixed", {"Content-Type: nonsense\r\n\r\ninside", kPdf}) << "inside"
         << QStringList{QStringLiteral("a.pdf")};

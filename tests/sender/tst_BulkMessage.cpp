@@ -190,20 +190,22 @@ void TestBulkMessage::decodesToTheTypedText()
     input.encodingIndex = encoding;
     input.senderName = QStringLiteral("株式会社ブレンヴェール 営業部 山田 太郎");
     input.ownAddress = QStringLiteral("taro@example.jp");
-    input.subject = QStringLiteral("【ご案内】第３回　製品説明会（東京・大阪・名古屋会場）の開催日程と参加申込方法について～お早めに～");
+    input.subject = QStringLiteral(
+        "【ご案内】第３回　製品説明会（東京・大阪・名古屋会場）の開催日程と参加申込方法について～お早めに～");
     input.body = QStringLiteral("[$ToName]様\n\nいつもお世話になっております。[$FrmName]です。\n連絡先: [$FrmAddress]\n"
                                 "剝がれ　頰　𠮟る　～以上～\n");
-    input.attachments = {{QStringLiteral("report.pdf"), m_pdf},
-                         {QFileInfo(m_japaneseFile).fileName(), m_japaneseFile}};
+    input.attachments = {{QStringLiteral("report.pdf"), m_pdf}, {QFileInfo(m_japaneseFile).fileName(), m_japaneseFile}};
     const BuiltMessage built = BulkMessage::build(input);
     QVERIFY2(built.ok, qPrintable(built.error));
     QVERIFY(!built.switchedToUtf8);
     QCOMPARE(MailCharsets::name(built.charset), charset);
     QVERIFY(headerBlock(built.bytes).contains("=?" + charset.toLatin1() + "?B?"));
 
-    const QString subject = QStringLiteral("【ご案内】第３回　製品説明会（東京・大阪・名古屋会場）の開催日程と参加申込方法について〜お早めに〜");
-    const QString body = QStringLiteral("鈴木 花子様\r\n\r\nいつもお世話になっております。株式会社ブレンヴェール 営業部 "
-                                        "山田 太郎です。\r\n連絡先: taro@example.jp\r\n剥がれ　頬　叱る　〜以上〜\r\n");
+    const QString subject = QStringLiteral(
+        "【ご案内】第３回　製品説明会（東京・大阪・名古屋会場）の開催日程と参加申込方法について〜お早めに〜");
+    const QString body
+        = QStringLiteral("鈴木 花子様\r\n\r\nいつもお世話になっております。株式会社ブレンヴェール 営業部 "
+                         "山田 太郎です。\r\n連絡先: taro@example.jp\r\n剥がれ　頬　叱る　〜以上〜\r\n");
     for (const Decoded& d : {decodeWithGMime(built.bytes), decodeWithPython(built.bytes)}) {
         QCOMPARE(d.subject, subject);
         QCOMPARE(d.fromName, input.senderName);
@@ -236,8 +238,9 @@ void TestBulkMessage::encodedWordsStandAlone()
         // Each word returns to ASCII before it ends.
         QVERIFY(!raw.contains("\x1B$B") || raw.endsWith("\x1B(B"));
         QProcess iconv;
-        iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("ISO-2022-JP"), QStringLiteral("-t"),
-                                              QStringLiteral("UTF-8")});
+        iconv.start(
+            QStringLiteral("iconv"),
+            {QStringLiteral("-f"), QStringLiteral("ISO-2022-JP"), QStringLiteral("-t"), QStringLiteral("UTF-8")});
         iconv.write(raw);
         iconv.closeWriteChannel();
         iconv.waitForFinished();
@@ -259,11 +262,12 @@ void TestBulkMessage::wordsBeforeTheLastAreUnpadded_data()
 {
     QTest::addColumn<int>("charset");
     QTest::addColumn<QString>("text");
-    const QString mixed = QStringLiteral("Re: 【重要】 2024年度 第３四半期 決算報告 (速報版) について ご確認ください ABC");
+    const QString mixed
+        = QStringLiteral("Re: 【重要】 2024年度 第３四半期 決算報告 (速報版) について ご確認ください ABC");
     QTest::newRow("ISO-2022-JP") << int(MailCharset::Iso2022Jp) << mixed;
     QTest::newRow("UTF-8") << int(MailCharset::Utf8) << mixed;
-    QTest::newRow("UTF-8 Japanese only") << int(MailCharset::Utf8)
-                                         << QStringLiteral("製品説明会の開催日程と参加申込方法についてのご案内とお願い");
+    const QString japanese = QStringLiteral("製品説明会の開催日程と参加申込方法についてのご案内とお願い");
+    QTest::newRow("UTF-8 Japanese only") << int(MailCharset::Utf8) << japanese;
 }
 
 // GMime 3.2 decodes adjacent words of one charset as one Base64 stream
@@ -288,10 +292,12 @@ void TestBulkMessage::charactersOutsideJisGoOutInUtf8_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("body");
-    QTest::newRow("Chinese sender name") << QStringLiteral("张伟们") << QStringLiteral("件名") << QStringLiteral("本文");
-    QTest::newRow("emoji in the subject") << QStringLiteral("山田") << QStringLiteral("お祝い🎉") << QStringLiteral("本文");
-    QTest::newRow("circled number in the body") << QStringLiteral("山田") << QStringLiteral("件名")
-                                                << QStringLiteral("①番の会場");
+    QTest::newRow("Chinese sender name") << QStringLiteral("张伟们") << QStringLiteral("件名")
+                                         << QStringLiteral("本文");
+    QTest::newRow("emoji in the subject")
+        << QStringLiteral("山田") << QStringLiteral("お祝い🎉") << QStringLiteral("本文");
+    QTest::newRow("circled number in the body")
+        << QStringLiteral("山田") << QStringLiteral("件名") << QStringLiteral("①番の会場");
 }
 
 void TestBulkMessage::charactersOutsideJisGoOutInUtf8()
@@ -389,17 +395,20 @@ void TestBulkMessage::cliBuildsFromTheSettingsFolder()
 {
     TestEnvironment env;
     const QString folder = env.root() + QStringLiteral("/settings");
-    TestEnvironment::writeFile(folder + QStringLiteral("/tallowin.ini"),
-                               QStringLiteral("[Connection]\r\nFromName=山田 太郎\r\nMyMailAddress=\"Me\" <taro@example.jp>\r\n"
-                                              "MyMailSubject=ご案内\r\nMail_Encode=0\r\n")
-                                   .toUtf8());
-    TestEnvironment::writeFile(folder + QStringLiteral("/$MailBody.rtf"),
-                               "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 x;}}\\f0 [$ToName]\\'97\\'6c\\par "
-                               "\\'82\\'b1\\'82\\'f1\\'82\\'c9\\'82\\'bf\\'82\\'cd\\par}");
+    TestEnvironment::writeFile(
+        folder + QStringLiteral("/tallowin.ini"),
+        QStringLiteral("[Connection]\r\nFromName=山田 太郎\r\nMyMailAddress=\"Me\" <taro@example.jp>\r\n"
+                       "MyMailSubject=ご案内\r\nMail_Encode=0\r\n")
+            .toUtf8());
+    TestEnvironment::writeFile(
+        folder + QStringLiteral("/$MailBody.rtf"),
+        "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 x;}}\\f0 [$ToName]\\'97\\'6c\\par "
+        "\\'82\\'b1\\'82\\'f1\\'82\\'c9\\'82\\'bf\\'82\\'cd\\par}");
     QProcess cli;
     cli.start(qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"),
-              {QStringLiteral("sender"), QStringLiteral("build"), QStringLiteral("\"鈴木 花子様\" <hanako@example.com>>U"),
-               QStringLiteral("--settings-dir"), folder, QStringLiteral("--attach"), m_pdf});
+              {QStringLiteral("sender"), QStringLiteral("build"),
+               QStringLiteral("\"鈴木 花子様\" <hanako@example.com>>U"), QStringLiteral("--settings-dir"), folder,
+               QStringLiteral("--attach"), m_pdf});
     QVERIFY(cli.waitForFinished(30000));
     QCOMPARE(cli.exitCode(), 0);
     const QByteArray message = cli.readAllStandardOutput();
@@ -414,8 +423,8 @@ void TestBulkMessage::cliBuildsFromTheSettingsFolder()
 
     QProcess blank;
     blank.start(qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"),
-                {QStringLiteral("sender"), QStringLiteral("build"), QStringLiteral("a@b.c"), QStringLiteral("--settings-dir"),
-                 env.root() + QStringLiteral("/empty")});
+                {QStringLiteral("sender"), QStringLiteral("build"), QStringLiteral("a@b.c"),
+                 QStringLiteral("--settings-dir"), env.root() + QStringLiteral("/empty")});
     QVERIFY(blank.waitForFinished(30000));
     QCOMPARE(blank.exitCode(), 1);
 }

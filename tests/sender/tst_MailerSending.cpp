@@ -48,8 +48,7 @@ class FakeItem final : public Outlook::OutgoingMailItem
 public:
     explicit FakeItem(OutlookLog& log)
         : m_log(log)
-    {
-    }
+    { }
     bool RecipientsAdd(const QString& a, QString*) override { return note("recipients.add " + a); }
     bool setSubject(const QString& s, QString*) override { return note("subject " + s); }
     bool setBody(const QString& b, QString*) override { return note("body " + b); }
@@ -77,8 +76,7 @@ class FakeApplication final : public Outlook::SendingApplication
 public:
     explicit FakeApplication(OutlookLog& log)
         : m_log(log)
-    {
-    }
+    { }
     std::shared_ptr<Outlook::OutgoingMailItem> createItem(int type, QString*) override
     {
         m_log.calls << QStringLiteral("createItem %1").arg(type);
@@ -145,9 +143,9 @@ void TestMailerSending::init()
     // each run ended by a record separator.
     m_standIn = m_dir.filePath(QStringLiteral("thunderbird"));
     m_record = m_dir.filePath(QStringLiteral("arguments"));
-    TestEnvironment::writeFile(m_standIn, QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" >> '%1'\nprintf '\\036' >> '%1'\n")
-                                              .arg(m_record)
-                                              .toUtf8());
+    TestEnvironment::writeFile(
+        m_standIn,
+        QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" >> '%1'\nprintf '\\036' >> '%1'\n").arg(m_record).toUtf8());
     QFile::setPermissions(m_standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::remove(m_record);
 }
@@ -176,17 +174,21 @@ void TestMailerSending::composeArgument_data()
     QTest::addColumn<QStringList>("attachments");
     QTest::addColumn<QString>("argument");
     QTest::newRow("no display name: the address twice")
-        << "a@example.com" << "本文" << QStringList{}
+        << "a@example.com"
+        << "本文" << QStringList{}
         << "from=山田 <me@example.jp>,to=a@example.com <a@example.com>,subject=件名,body=本文";
     QTest::newRow("commas and quotes pass unchanged")
-        << "花子" << "a, \"b\", 'c'" << QStringList{}
+        << "花子"
+        << "a, \"b\", 'c'" << QStringList{}
         << "from=山田 <me@example.jp>,to=花子 <a@example.com>,subject=件名,body=a, \"b\", 'c'";
     QTest::newRow("attachments, a deleted one left out")
-        << "花子" << "本文" << QStringList{kept, gone, other}
+        << "花子"
+        << "本文" << QStringList{kept, gone, other}
         << "from=山田 <me@example.jp>,to=花子 <a@example.com>,subject=件名,body=本文,attachment='" + kept + "," + other
-               + "'";
-    QTest::newRow("only deleted attachments") << "花子" << "本文" << QStringList{gone}
-                                              << "from=山田 <me@example.jp>,to=花子 <a@example.com>,subject=件名,body=本文";
+            + "'";
+    QTest::newRow("only deleted attachments")
+        << "花子"
+        << "本文" << QStringList{gone} << "from=山田 <me@example.jp>,to=花子 <a@example.com>,subject=件名,body=本文";
 }
 
 void TestMailerSending::composeArgument()
@@ -220,14 +222,15 @@ void TestMailerSending::thunderbirdRun()
     const SendRunReport report = run.run();
     QCOMPARE(report.sent, 2);
     QCOMPARE(keys.sent, 2);
-    QCOMPARE(recordedArguments(),
-             (QStringList{"-compose|from=山田 太郎 <taro@example.jp>,to=鈴木 花子様 <hanako@example.com>,subject=ご案内〜,"
-                          "body=鈴木 花子様\n\"引用\", 以上",
-                          "-compose|from=山田 太郎 <taro@example.jp>,to=ichiro@example.org <ichiro@example.org>,"
-                          "subject=ご案内〜,body=ichiro@example.org様\n\"引用\", 以上"}));
+    QCOMPARE(
+        recordedArguments(),
+        (QStringList{"-compose|from=山田 太郎 <taro@example.jp>,to=鈴木 花子様 <hanako@example.com>,subject=ご案内〜,"
+                     "body=鈴木 花子様\n\"引用\", 以上",
+                     "-compose|from=山田 太郎 <taro@example.jp>,to=ichiro@example.org <ichiro@example.org>,"
+                     "subject=ご案内〜,body=ichiro@example.org様\n\"引用\", 以上"}));
     QCOMPARE(m_host.statusLines,
-             (QStringList{"メール送信中(1/2) TO:鈴木 花子様", "送信中 To:鈴木 花子様", "メール送信中(2/2) TO:ichiro@example.org",
-                          "送信中 To:", "メール送信完了"}));
+             (QStringList{"メール送信中(1/2) TO:鈴木 花子様", "送信中 To:鈴木 花子様",
+                          "メール送信中(2/2) TO:ichiro@example.org", "送信中 To:", "メール送信完了"}));
     QCOMPARE(m_host.answers.questions.first(),
              QStringLiteral("[メーラーから送信ボタン］がおされました\r\nこのまま処理を続けますか?"));
     QCOMPARE(m_host.answers.informations, QStringList{QStringLiteral("送信完了しました")});
@@ -313,7 +316,8 @@ void TestMailerSending::outlookMissingOrFailing()
     withoutOutlook.outlook = &none;
     withoutOutlook.run();
     QCOMPARE(m_host.answers.informations,
-             (QStringList{"Outlookの動作環境が不安定です\r\nPCを再起動後、プログラムを実行してください", "送信完了しました"}));
+             (QStringList{"Outlookの動作環境が不安定です\r\nPCを再起動後、プログラムを実行してください",
+                          "送信完了しました"}));
 
     FakeOutlook noItem;
     noItem.log.itemFails = true;

@@ -13,18 +13,19 @@ namespace {
 // text in \'xx escapes, a Japanese font name in the font table, a colour
 // table, \uN characters with their fallbacks, a picture and a stylesheet
 // to be left out.
-const QByteArray kWindowsBody = "{\\rtf1\\ansi\\ansicpg932\\deff0\\nouicompat\\deflang1033\\deflangfe1041"
-                                "{\\fonttbl{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72 \\'83\\'53\\'83\\'56\\'83\\'62"
-                                "\\'83\\'4e;}{\\f1\\fswiss\\fcharset0 Arial;}}\r\n"
-                                "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
-                                "{\\stylesheet{ Normal;}}\r\n"
-                                "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
-                                "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang1041 [$ToName]\\'97\\'6c\\par\r\n"
-                                "\\cf1\\b\\'82\\'a8\\'90\\'a2\\'98\\'62\\'82\\'c9\\'82\\'c8\\'82\\'c1\\'82\\'c4\\'82\\'a8"
-                                "\\'82\\'e8\\'82\\'dc\\'82\\'b7\\cf0\\b0\\'81\\'42\\par\r\n"
-                                "\\f1\\i Price: 100\\u8364\\'80 \\{net\\}\\i0\\tab end\\line next\\par\r\n"
-                                "{\\pict\\wmetafile8 0102030405}\\cf2\\ul\\f0\\u26085?\\u26412?\\u-162?\\ulnone\\par\r\n"
-                                "}\r\n";
+const QByteArray kWindowsBody
+    = "{\\rtf1\\ansi\\ansicpg932\\deff0\\nouicompat\\deflang1033\\deflangfe1041"
+      "{\\fonttbl{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72 \\'83\\'53\\'83\\'56\\'83\\'62"
+      "\\'83\\'4e;}{\\f1\\fswiss\\fcharset0 Arial;}}\r\n"
+      "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
+      "{\\stylesheet{ Normal;}}\r\n"
+      "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
+      "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang1041 [$ToName]\\'97\\'6c\\par\r\n"
+      "\\cf1\\b\\'82\\'a8\\'90\\'a2\\'98\\'62\\'82\\'c9\\'82\\'c8\\'82\\'c1\\'82\\'c4\\'82\\'a8"
+      "\\'82\\'e8\\'82\\'dc\\'82\\'b7\\cf0\\b0\\'81\\'42\\par\r\n"
+      "\\f1\\i Price: 100\\u8364\\'80 \\{net\\}\\i0\\tab end\\line next\\par\r\n"
+      "{\\pict\\wmetafile8 0102030405}\\cf2\\ul\\f0\\u26085?\\u26412?\\u-162?\\ulnone\\par\r\n"
+      "}\r\n";
 
 QTextCharFormat formatAt(QTextDocument& doc, const QString& text)
 {
@@ -53,8 +54,9 @@ void TestRtfBody::readsAWindowsBody()
 {
     QTextDocument doc;
     RtfBody::read(kWindowsBody, doc);
-    QCOMPARE(doc.toPlainText(), QStringLiteral("[$ToName]様\nお世話になっております。\nPrice: 100€ {net}\tend\nnext\n"
-                                               "日本～"));
+    QCOMPARE(doc.toPlainText(),
+             QStringLiteral("[$ToName]様\nお世話になっております。\nPrice: 100€ {net}\tend\nnext\n"
+                            "日本～"));
     const QTextCharFormat greeting = formatAt(doc, QStringLiteral("お世話"));
     QCOMPARE(greeting.foreground().color(), QColor(255, 0, 0));
     QCOMPARE(greeting.fontWeight(), int(QFont::Bold));

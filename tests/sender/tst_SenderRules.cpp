@@ -43,26 +43,63 @@ void TestSenderRules::parseRecipient_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("charset");
-    QTest::newRow("quoted two words, >J") << "\"Yamada Taro\" <taro@example.jp>>J" << "taro@example.jp"
-                                          << "Yamada Taro" << "ISO-2022-JP";
-    QTest::newRow(">u in lower case") << "\"Yamada Taro\" <taro@example.jp>>u" << "taro@example.jp" << "Yamada Taro"
+    QTest::newRow("quoted two words, >J") << "\"Yamada Taro\" <taro@example.jp>>J"
+                                          << "taro@example.jp"
+                                          << "Yamada Taro"
+                                          << "ISO-2022-JP";
+    QTest::newRow(">u in lower case") << "\"Yamada Taro\" <taro@example.jp>>u"
+                                      << "taro@example.jp"
+                                      << "Yamada Taro"
                                       << "UTF-8";
     // Only ">U" is removed then: the ">J" left behind loses its ">" with the brackets.
-    QTest::newRow(">U is tested first") << "<a@b.c>>J>U" << "a@b.cJ" << "" << "UTF-8";
-    QTest::newRow("no blank before the address") << "\"山田 太郎\"<taro@example.jp>" << "taro@example.jp"
-                                                 << "山田 太郎" << "";
-    QTest::newRow("a blank before the option") << "\"Yamada Taro\" <taro@example.jp> >J" << ""
-                                               << "Yamada Taro<taro@example.jp>" << "ISO-2022-JP";
-    QTest::newRow("address alone") << "taro@example.jp" << "taro@example.jp" << "" << "";
-    QTest::newRow("apostrophes leave the name") << "O'Brien 'Pat' <pat@example.com>" << "pat@example.com"
-                                                << "OBrienPat" << "";
-    QTest::newRow("unquoted words joined") << "Yamada Taro <t@e.jp>" << "t@e.jp" << "YamadaTaro" << "";
-    QTest::newRow("full-width blank joins") << "山田　太郎 <t@e.jp>" << "t@e.jp" << "山田　太郎" << "";
-    QTest::newRow("brackets and slashes removed") << "[a](b);c:d\\e/f@g.h" << "abcdef@g.h" << "" << "";
-    QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\" <h@i.jp>" << "h@i.jp" << "say \"hi\"" << "";
-    QTest::newRow("empty entry") << "" << "" << "" << "";
-    QTest::newRow("blank entry is the address") << "   " << "   " << "" << "";
-    QTest::newRow("comma-separated") << "a,b@c.d" << "b@c.d" << "a" << "";
+    QTest::newRow(">U is tested first") << "<a@b.c>>J>U"
+                                        << "a@b.cJ"
+                                        << ""
+                                        << "UTF-8";
+    QTest::newRow("no blank before the address") << "\"山田 太郎\"<taro@example.jp>"
+                                                 << "taro@example.jp"
+                                                 << "山田 太郎"
+                                                 << "";
+    QTest::newRow("a blank before the option") << "\"Yamada Taro\" <taro@example.jp> >J"
+                                               << ""
+                                               << "Yamada Taro<taro@example.jp>"
+                                               << "ISO-2022-JP";
+    QTest::newRow("address alone") << "taro@example.jp"
+                                   << "taro@example.jp"
+                                   << ""
+                                   << "";
+    QTest::newRow("apostrophes leave the name") << "O'Brien 'Pat' <pat@example.com>"
+                                                << "pat@example.com"
+                                                << "OBrienPat"
+                                                << "";
+    QTest::newRow("unquoted words joined") << "Yamada Taro <t@e.jp>"
+                                           << "t@e.jp"
+                                           << "YamadaTaro"
+                                           << "";
+    QTest::newRow("full-width blank joins") << "山田　太郎 <t@e.jp>"
+                                            << "t@e.jp"
+                                            << "山田　太郎"
+                                            << "";
+    QTest::newRow("brackets and slashes removed") << "[a](b);c:d\\e/f@g.h"
+                                                  << "abcdef@g.h"
+                                                  << ""
+                                                  << "";
+    QTest::newRow("doubled quote") << "\"say \"\"hi\"\"\" <h@i.jp>"
+                                   << "h@i.jp"
+                                   << "say \"hi\""
+                                   << "";
+    QTest::newRow("empty entry") << ""
+                                 << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("blank entry is the address") << "   "
+                                                << "   "
+                                                << ""
+                                                << "";
+    QTest::newRow("comma-separated") << "a,b@c.d"
+                                     << "b@c.d"
+                                     << "a"
+                                     << "";
 }
 
 void TestSenderRules::parseRecipient()
@@ -148,21 +185,37 @@ void TestSenderRules::personalizeBody_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("result");
-    QTest::newRow("name with honorific, body with honorific") << "[$ToName]様\nこんにちは" << "山田様"
-                                                             << "山田様\nこんにちは";
-    QTest::newRow("name without honorific") << "[$ToName]様" << "山田" << "山田様";
-    QTest::newRow("先生 name, さん body") << "[$ToName]さん" << "鈴木先生" << "鈴木先生";
-    QTest::newRow("the earlier honorific goes") << "様のご案内です。[$ToName]様" << "山田様"
+    QTest::newRow("name with honorific, body with honorific") << "[$ToName]様\nこんにちは"
+                                                              << "山田様"
+                                                              << "山田様\nこんにちは";
+    QTest::newRow("name without honorific") << "[$ToName]様"
+                                            << "山田"
+                                            << "山田様";
+    QTest::newRow("先生 name, さん body") << "[$ToName]さん"
+                                          << "鈴木先生"
+                                          << "鈴木先生";
+    QTest::newRow("the earlier honorific goes") << "様のご案内です。[$ToName]様"
+                                                << "山田様"
                                                 << "のご案内です。山田様様";
-    QTest::newRow("no placeholder, honorific in the first 20") << "皆様へ お知らせ" << "山田様" << "皆へ お知らせ";
+    QTest::newRow("no placeholder, honorific in the first 20") << "皆様へ お知らせ"
+                                                               << "山田様"
+                                                               << "皆へ お知らせ";
     QTest::newRow("lower-case placeholder: window from the start")
-        << "こんにちは、お元気ですか。今日は良い天気ですね。[$toname]様" << "山田様"
+        << "こんにちは、お元気ですか。今日は良い天気ですね。[$toname]様"
+        << "山田様"
         << "こんにちは、お元気ですか。今日は良い天気ですね。山田様様";
-    QTest::newRow("empty name: the address, nothing removed") << "[$ToName]様" << "" << "a@b.jp様";
-    QTest::newRow("honorific order decides") << "[$ToName]さん様" << "山田くん" << "山田くんさん";
-    QTest::newRow("all placeholders, case ignored") << "[$TONAME] [$frmname] [$FrmAddress]" << "X"
+    QTest::newRow("empty name: the address, nothing removed") << "[$ToName]様"
+                                                              << ""
+                                                              << "a@b.jp様";
+    QTest::newRow("honorific order decides") << "[$ToName]さん様"
+                                             << "山田くん"
+                                             << "山田くんさん";
+    QTest::newRow("all placeholders, case ignored") << "[$TONAME] [$frmname] [$FrmAddress]"
+                                                    << "X"
                                                     << "X 差出人 me@x.jp";
-    QTest::newRow("window is 20 characters") << "[$ToName]01234567890様" << "山田様" << "山田様01234567890様";
+    QTest::newRow("window is 20 characters") << "[$ToName]01234567890様"
+                                             << "山田様"
+                                             << "山田様01234567890様";
 }
 
 void TestSenderRules::personalizeBody()
@@ -186,8 +239,10 @@ void TestSenderRules::normalizeJisText_data()
     QTest::newRow("first table") << QString::fromUtf16(u"\u2014\u203E\u2225\uFF0D\uFF5E\uFFE0\uFFE1\uFFE2")
                                  << QString::fromUtf16(u"\u2015\uFFE3\u2016\u2212\u301C\u00A2\u00A3\u00AC");
     QTest::newRow("second table") << QString::fromUtf16(u"剝塡頰\U00020B9F") << QString::fromUtf16(u"剥填頬叱");
-    QTest::newRow("others unchanged") << QString::fromUtf16(u"ａ〜①\U0001F600") << QString::fromUtf16(u"ａ〜①\U0001F600");
-    QTest::newRow("a lone surrogate passes") << QString(QChar(0xD842)) + QLatin1Char('x') << QString(QChar(0xD842)) + QLatin1Char('x');
+    QTest::newRow("others unchanged") << QString::fromUtf16(u"ａ〜①\U0001F600")
+                                      << QString::fromUtf16(u"ａ〜①\U0001F600");
+    QTest::newRow("a lone surrogate passes")
+        << QString(QChar(0xD842)) + QLatin1Char('x') << QString(QChar(0xD842)) + QLatin1Char('x');
 }
 
 void TestSenderRules::normalizeJisText()

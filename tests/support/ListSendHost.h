@@ -27,5 +27,5 @@ public:
         if (panel == 2)
             statusLines << text;
     }
-    void wait(int) override {}
+    void wait(int) override { }
 };

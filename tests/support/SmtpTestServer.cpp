@@ -20,8 +20,9 @@ SmtpTestServer::~SmtpTestServer()
 
 QString SmtpTestServer::python()
 {
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                              : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    return QFile::exists(QStringLiteral("/usr/bin/python3"))
+        ? QStringLiteral("/usr/bin/python3")
+        : QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
 namespace {
@@ -43,12 +44,15 @@ bool SmtpTestServer::makeCertificates(const QString& folder)
         return false;
     ext.write("subjectAltName=DNS:localhost,IP:127.0.0.2,IP:127.0.0.3,IP:127.0.0.4,IP:127.0.0.5\n");
     ext.close();
-    return run(folder, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days",
-                        "2", "-subj", "/CN=Tallowin Test CA"})
-        && run(folder, {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
-                        "/CN=localhost"})
-        && run(folder, {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-                        "-out", "server.pem", "-days", "2", "-extfile", "san.ext"});
+    return run(folder,
+               {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+                "-subj", "/CN=Tallowin Test CA"})
+        && run(folder,
+               {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
+                "/CN=localhost"})
+        && run(folder,
+               {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                "server.pem", "-days", "2", "-extfile", "san.ext"});
 }
 
 bool SmtpTestServer::start(const Options& o, const QString& certFolder, QString* error)
@@ -57,9 +61,17 @@ bool SmtpTestServer::start(const Options& o, const QString& certFolder, QString*
     QString last;
     for (int host = 2; host <= 5; ++host) {
         m_host = QStringLiteral("127.0.0.%1").arg(host);
-        QStringList args{script,           QStringLiteral("--host"), m_host,     QStringLiteral("--port"),
-                         QString::number(o.port), QStringLiteral("--mode"), o.mode, QStringLiteral("--auth"),
-                         o.auth,           QStringLiteral("--out"),  m_out.path()};
+        QStringList args{script,
+                         QStringLiteral("--host"),
+                         m_host,
+                         QStringLiteral("--port"),
+                         QString::number(o.port),
+                         QStringLiteral("--mode"),
+                         o.mode,
+                         QStringLiteral("--auth"),
+                         o.auth,
+                         QStringLiteral("--out"),
+                         m_out.path()};
         if (!o.user.isEmpty())
             args << QStringLiteral("--user") << o.user << QStringLiteral("--password") << o.password;
         for (const QString& r : o.reject)

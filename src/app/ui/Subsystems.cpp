@@ -20,6 +20,20 @@
 
 #include <QAction>
 
+namespace {
+
+// After an import the open list shows what came in: closed and opened
+// again the way "DB接続" opens it.
+void reloadOpenList(ArchiveListController& list, ArchiveController& archive, TFrmQuillet& window)
+{
+    if (!archive.database().isListOpen())
+        return;
+    list.closeList();
+    window.actions()->DBConnect->trigger();
+}
+
+} // namespace
+
 void attachSubsystems(TFrmQuillet& window)
 {
     auto* reading = new ReadingController(window);
@@ -40,11 +54,9 @@ void attachSubsystems(TFrmQuillet& window)
     new SenderController(window, *archive);
     new ExportDeletionController(window, archive->database(), *list, *reading);
     auto* registration = new RegistrationController(window, archive->database(), *reading, list);
-    auto* import = new MailboxImportController(window, archive->database());
-    import->refreshList = [ list, archive, &window ] { if (!archive->database().isListOpen()) return;
-    list->closeList();
-    window.actions()->DBConnect->trigger();
-};
-registration->importMailbox = [import](const QString& path) { import->importMailbox(path); };
-archive->connectAtStartup();
+    // Not named "import": the formatter reads that word as a C++20 import.
+    auto* importer = new MailboxImportController(window, archive->database());
+    importer->refreshList = [list, archive, &window] { reloadOpenList(*list, *archive, window); };
+    registration->importMailbox = [importer](const QString& path) { importer->importMailbox(path); };
+    archive->connectAtStartup();
 }

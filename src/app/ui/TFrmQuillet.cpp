@@ -18,6 +18,7 @@
 #include "settings/ListFiles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -32,7 +33,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QApplication>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>

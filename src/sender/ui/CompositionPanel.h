@@ -37,9 +37,9 @@ public:
     // The header is 98 pixels high (at 96 dpi) in sender mode.
     void setSenderHeaderHeight();
 
-    QLineEdit* FromNameField = nullptr;    // Msg_FromNameStr
-    QLineEdit* OwnAddressField = nullptr;  // My_MailAddressStr
-    QLineEdit* SubjectField = nullptr;     // My_MailSubjectStr
+    QLineEdit* FromNameField = nullptr;   // Msg_FromNameStr
+    QLineEdit* OwnAddressField = nullptr; // My_MailAddressStr
+    QLineEdit* SubjectField = nullptr;    // My_MailSubjectStr
     QTextEdit* BodyEditor = nullptr;
     QPushButton* LoadButton = nullptr;
     QPushButton* SaveButton = nullptr;

@@ -2,10 +2,10 @@
 
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveController.h"
-#include "frame/ui/MainActions.h"
-#include "frame/ui/MainFrame.h"
 #include "base/Delay.h"
 #include "base/Prompt.h"
+#include "frame/ui/MainActions.h"
+#include "frame/ui/MainFrame.h"
 #include "platform/ChildProcessRunner.h"
 #include "platform/Keystrokes.h"
 #include "platform/OutlookAutomation.h"
@@ -24,11 +24,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QListWidget>
-#include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -60,8 +60,7 @@ public:
     WindowSendHost(MainFrame& window, SenderController& sender)
         : m_window(window)
         , m_sender(sender)
-    {
-    }
+    { }
     Prompt& prompt() override { return m_window.prompt(); }
     int entryCount() override { return m_sender.recipients->List->count(); }
     QString entry(int index) override
@@ -120,7 +119,8 @@ void SenderController::buildUpperPane()
     auto* splitter = new QSplitter(Qt::Horizontal, pane);
     splitter->setObjectName(QStringLiteral("SenderSplitter"));
     splitter->setChildrenCollapsible(false);
-    recipients = new RecipientPanel(m_window, [this]() -> Shell& { return shell(); }, splitter);
+    recipients = new RecipientPanel(
+        m_window, [this]() -> Shell& { return shell(); }, splitter);
     attachments = new SenderAttachmentPanel(m_window, splitter);
     splitter->addWidget(recipients);
     splitter->addWidget(attachments);
@@ -146,7 +146,8 @@ void SenderController::buildTab()
     direct = new DirectSendPage(m_window);
     SendPages->addTab(mailer, QStringLiteral("メーラー送信"));
     SendPages->addTab(direct, QStringLiteral("ダイレクト送信"));
-    composition = new CompositionPanel(m_window, [this]() -> Shell& { return shell(); }, splitter);
+    composition = new CompositionPanel(
+        m_window, [this]() -> Shell& { return shell(); }, splitter);
     splitter->addWidget(SendPages);
     splitter->addWidget(composition);
     splitter->setStretchFactor(1, 1);

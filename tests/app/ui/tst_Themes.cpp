@@ -11,9 +11,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QTabWidget>
 #include <QSplitter>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QtTest>
@@ -76,15 +76,20 @@ void TestThemes::textIsReadable()
     QFETCH(int, theme);
     const QPalette p = Themes::palette(theme);
     const QList<std::pair<QPalette::ColorRole, QPalette::ColorRole>> pairs{
-        {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
-        {QPalette::Text, QPalette::AlternateBase}, {QPalette::ButtonText, QPalette::Button},
-        {QPalette::HighlightedText, QPalette::Highlight}, {QPalette::ToolTipText, QPalette::ToolTipBase},
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::Text, QPalette::Base},
+        {QPalette::Text, QPalette::AlternateBase},
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::ToolTipText, QPalette::ToolTipBase},
         {QPalette::Link, QPalette::Base}};
     for (const auto& [fore, back] : pairs)
         for (const auto group : {QPalette::Active, QPalette::Inactive})
             QVERIFY2(contrast(p.color(group, fore), p.color(group, back)) >= 4.5,
-                     qPrintable(QStringLiteral("role %1 on %2: %3").arg(fore).arg(back).arg(
-                         contrast(p.color(group, fore), p.color(group, back)))));
+                     qPrintable(QStringLiteral("role %1 on %2: %3")
+                                    .arg(fore)
+                                    .arg(back)
+                                    .arg(contrast(p.color(group, fore), p.color(group, back)))));
     // Disabled and placeholder text is dimmer, never invisible.
     QVERIFY(contrast(p.color(QPalette::Disabled, QPalette::WindowText), p.color(QPalette::Disabled, QPalette::Window))
             >= 3.0);
