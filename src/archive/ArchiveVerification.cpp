@@ -23,11 +23,11 @@ namespace {
 
 constexpr int kMessageIdColumn = 256; // as Registration fits it
 
+} // namespace
+
 // The summary counts errors and warnings. Warnings alone (orphan pages: space
 // a crashed or killed writer allocated and never used) lose nothing; any
 // error, or any other text, is a problem.
-} // namespace
-
 bool engineOutputShowsDamage(const QString& output)
 {
     if (output.isEmpty())

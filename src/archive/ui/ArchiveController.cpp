@@ -21,8 +21,6 @@
 
 using namespace ArchiveTexts;
 
-namespace { } // namespace
-
 namespace {
 constexpr qsizetype kShownProblems = 20;
 } // namespace

@@ -22,8 +22,6 @@
 
 using namespace ArchiveTexts;
 
-namespace { } // namespace
-
 ArchiveListController::ArchiveListController(MainFrame& window, TDm_Ldb& database, ReadingController& reading)
     : QObject(&window)
     , m_window(window)

@@ -55,7 +55,6 @@ private:
     bool askBatch();
     bool askConfirm(int number, const QString& fileName);
     void leaveArchiveList();
-    void settleDisplayed(bool batch, int countdown);
 
     MainFrame& m_window;
     TDm_Ldb& m_dm;

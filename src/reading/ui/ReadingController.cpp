@@ -38,8 +38,6 @@ using namespace ReadingTexts;
 
 using namespace AttachmentRules;
 
-namespace { } // namespace
-
 // The display's hand-over points, bound to the window's panes and lists.
 class ReadingController::WindowSink final : public DisplaySink
 {
