@@ -2,11 +2,13 @@
 
 #include "archive/ArchiveTexts.h"
 #include "archive/Registration.h"
+#include "archive/RegistrationBatch.h"
 #include "archive/TDm_Ldb.h"
 #include "reading/DisplayedMessage.h"
 #include "reading/MailboxReader.h"
 #include "reading/MessageSummary.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 
@@ -55,7 +57,11 @@ public:
     Importer(TDm_Ldb& dm, const Options& options)
         : m_dm(dm)
         , m_options(options)
-    { }
+    {
+        m_batch.committed = [this](const QList<RegistrationBatch::Entry>&) { m_inBatch.clear(); };
+        m_batch.lost
+            = [this](const QList<RegistrationBatch::Entry>& entries, const QString& error) { lose(entries, error); };
+    }
 
     Summary run(const QString& path)
     {
@@ -94,16 +100,16 @@ private:
             if (stored == Registration::StoredState::Same) {
                 ++m_summary.alreadyArchived;
             } else {
-                begin();
-                const Registration::Result result = Registration::registerMessage(m_dm, input, {}, true);
+                const bool replaced = stored == Registration::StoredState::Different;
+                const int tag = ++m_lastTag;
+                const Registration::Result result = m_batch.add(input, replaced, tag);
                 if (!result.ok()) {
                     refuse(message, result.message.section(QStringLiteral("\r\n"), 0, 0));
                 } else {
-                    const bool replaced = stored == Registration::StoredState::Different;
                     ++(replaced ? m_summary.replaced : m_summary.registered);
-                    m_pending.append({message.mailbox, message.position, replaced});
+                    m_inBatch.insert(tag, {message.mailbox, message.position});
                 }
-                if (++m_inBatch >= qMax(1, m_options.commitEvery) && !commit())
+                if (m_batch.full() && !commit())
                     return false;
             }
         }
@@ -133,48 +139,37 @@ private:
             m_options.refused({mailbox, position, detail.isEmpty() ? reason : detail});
     }
 
-    void begin()
-    {
-        if (m_inBatch == 0)
-            m_dm.database().transaction();
-    }
-
     bool commit()
     {
-        if (m_inBatch == 0)
+        if (m_batch.commit())
             return true;
-        m_inBatch = 0;
-        QSqlDatabase db = m_dm.database();
-        const bool committed = db.commit();
-        if (committed) {
-            m_pending.clear();
-            Registration::settleBodyIndex(m_dm);
-            return true;
-        }
-        m_summary.error = kImportCommitFailed + db.lastError().text();
-        db.rollback();
-        // What the batch held is not in the archive: neither counted nor
-        // left unnamed.
-        for (const Pending& lost : std::as_const(m_pending)) {
-            --(lost.replaced ? m_summary.replaced : m_summary.registered);
-            refuse(lost.mailbox, lost.position, kImportNotStored, kImportNotStored + u' ' + m_summary.error);
-        }
-        m_pending.clear();
+        m_summary.error = kImportCommitFailed + m_batch.error();
         return false;
     }
 
-    struct Pending
+    // What a failed commit took back out is neither counted nor left unnamed.
+    void lose(const QList<RegistrationBatch::Entry>& entries, const QString& error)
+    {
+        for (const RegistrationBatch::Entry& lost : entries) {
+            --(lost.replaced ? m_summary.replaced : m_summary.registered);
+            const Where where = m_inBatch.take(lost.tag);
+            refuse(where.mailbox, where.position, kImportNotStored,
+                   kImportNotStored + u' ' + kImportCommitFailed + error);
+        }
+    }
+
+    struct Where
     {
         QString mailbox;
         int position = 0;
-        bool replaced = false;
     };
-    QList<Pending> m_pending; // registered in the open batch, not yet committed
+    QHash<int, Where> m_inBatch; // registered in the open batch, by tag
+    int m_lastTag = 0;
 
     TDm_Ldb& m_dm;
     const Options& m_options;
+    RegistrationBatch m_batch{m_dm, m_options.commitEvery};
     Summary m_summary;
-    int m_inBatch = 0;
 };
 
 } // namespace

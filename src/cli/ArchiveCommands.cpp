@@ -15,6 +15,7 @@
 #include "archive/FirebirdClient.h"
 #include "archive/MailboxImport.h"
 #include "archive/Registration.h"
+#include "archive/RegistrationBatch.h"
 #include "archive/TDm_Ldb.h"
 #include "platform/ChildProcessRunner.h"
 #include "platform/TerminationSignal.h"
@@ -26,6 +27,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -132,45 +134,36 @@ int registerFiles(const Invocation& call, CliStreams s)
     OpenArchive archive;
     if (!openArchive(archive, call.host, arguments.takeFirst(), s))
         return 1;
-    const bool batched = commitEvery > 1;
     const QStringList accounts = accountRowsInUse();
     bool allRegistered = true;
-    QStringList pending; // the open batch's lines
-    int inBatch = 0;
-    const auto say = [&](const QString& line) {
-        if (batched && inBatch > 0) {
-            pending << line;
-            return;
-        }
-        s.out << line << '\n';
-        s.out.flush();
-    };
-    const auto commit = [&] {
-        if (inBatch == 0)
-            return;
-        QSqlDatabase db = archive.dm.database();
-        if (db.commit()) {
-            Registration::settleBodyIndex(archive.dm);
-            for (const QString& line : std::as_const(pending))
-                s.out << line << '\n';
-        } else {
-            const QString reason = db.lastError().text();
-            db.rollback();
-            // What the batch would have stored is not there; refusals stay as they were.
-            for (const QString& line : std::as_const(pending)) {
-                const bool stored
-                    = line.endsWith(QLatin1String(": registered")) || line.endsWith(QLatin1String(": replaced"));
-                s.out << (stored ? line.section(QStringLiteral(": "), 0, -2) + QStringLiteral(": not stored (") + reason
-                                  + u')'
-                                 : line)
-                      << '\n';
-            }
-            allRegistered = false;
-        }
+    // The open batch's lines, printed once it is committed: a run that is
+    // killed has reported only what it stored.
+    QStringList pending;
+    QHash<int, qsizetype> lineOf; // a registered file's line, by its tag
+    RegistrationBatch batch(archive.dm, commitEvery);
+    const auto flush = [&] {
+        for (const QString& line : std::as_const(pending))
+            s.out << line << '\n';
         s.out.flush();
         pending.clear();
-        inBatch = 0;
+        lineOf.clear();
     };
+    batch.committed = [&](const QList<RegistrationBatch::Entry>&) { flush(); };
+    batch.lost = [&](const QList<RegistrationBatch::Entry>& lost, const QString& reason) {
+        // What the batch would have stored is not there; refusals stay as they were.
+        for (const RegistrationBatch::Entry& entry : lost) {
+            QString& line = pending[lineOf.value(entry.tag)];
+            line = line.section(QStringLiteral(": "), 0, -2) + QStringLiteral(": not stored (") + reason + u')';
+        }
+        flush();
+        allRegistered = false;
+    };
+    const auto say = [&](const QString& line) {
+        pending << line;
+        if (lineOf.isEmpty())
+            flush(); // nothing waits for a commit
+    };
+    int tag = 0;
     for (const QString& file : arguments) {
         const QString name = QFileInfo(file).fileName();
         if (!QFileInfo(file).isFile()) {
@@ -196,12 +189,9 @@ int registerFiles(const Invocation& call, CliStreams s)
             say(name + QStringLiteral(": already archived"));
             continue;
         }
-        if (batched && inBatch == 0)
-            archive.dm.database().transaction();
-        const Registration::Result result = Registration::registerMessage(archive.dm, input, {}, batched);
-        if (batched)
-            ++inBatch;
+        const Registration::Result result = batch.add(input, false, ++tag);
         if (result.ok()) {
+            lineOf.insert(tag, pending.size());
             say(name + (result.replacedOther ? QStringLiteral(": replaced") : QStringLiteral(": registered")));
         } else {
             QString reason = result.message;
@@ -210,10 +200,11 @@ int registerFiles(const Invocation& call, CliStreams s)
             say(name + QStringLiteral(": ") + reason.replace(QLatin1String("\r\n"), QLatin1String(" ")));
             allRegistered = false;
         }
-        if (inBatch >= commitEvery)
-            commit();
+        if (batch.full())
+            batch.commit();
     }
-    commit();
+    batch.commit();
+    flush();
     return allRegistered ? 0 : 1;
 }
 
