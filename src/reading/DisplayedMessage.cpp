@@ -1,9 +1,9 @@
 #include "reading/DisplayedMessage.h"
 
-#include "reading/msg/MsgDisplay.h"
-
 #include "reading/DerivedKey.h"
 #include "reading/MimeMessage.h"
+#include "reading/ReadingTexts.h"
+#include "reading/msg/MsgDisplay.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +29,7 @@ std::unique_ptr<DisplayedMessage> DisplayedMessage::read(const QString& path, co
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("ファイルを読めません: %1 (%2)").arg(path, file.errorString());
+            *error = ReadingTexts::kFileUnreadable.arg(path, file.errorString());
         return nullptr;
     }
     return fromBytes(file.readAll(), storedName.isEmpty() ? QFileInfo(path).fileName() : storedName, accountRows, error,

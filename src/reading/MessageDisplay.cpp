@@ -52,11 +52,11 @@ bool walkParts(const MimeMessage& message, DisplaySink& sink, DisplayOutcome& ou
             if (!listPart(part, sink, outcome, listed))
                 return false;
         } else if (part.typeContains(QStringLiteral("text/html"))) {
-            outcome.MDatType = 2;
+            outcome.MDatType = MessageType::Html;
             sink.showPage(DisplayPage::Html);
             sink.showHtml(part.bodyLines.join(u'\n'));
         } else if (part.typeContains(QStringLiteral("text/plain"))) {
-            outcome.MDatType = 1;
+            outcome.MDatType = MessageType::Text;
             sink.showPage(DisplayPage::Html);
             if (part.alternative != 0 && alternativesShown.contains(part.alternative))
                 continue;
@@ -83,7 +83,7 @@ bool walkParts(const MimeMessage& message, DisplaySink& sink, DisplayOutcome& ou
 
 bool walkSingleBody(const MimeMessage& message, DisplaySink& sink, DisplayOutcome& outcome)
 {
-    outcome.MDatType = 1;
+    outcome.MDatType = MessageType::Text;
     const QString headerBlock = message.headerBlock();
     if (headerBlock.contains(kPgpBegin)) {
         outcome.encrypted = true;
@@ -96,7 +96,7 @@ bool walkSingleBody(const MimeMessage& message, DisplaySink& sink, DisplayOutcom
     }
     const QString contentType = message.topContentType();
     if (contentType.contains(QLatin1String("text/html"), Qt::CaseInsensitive)) {
-        outcome.MDatType = 2;
+        outcome.MDatType = MessageType::Html;
         sink.showPage(DisplayPage::Html);
         sink.showHtml(message.bodyLines().join(u'\n'));
         return true;
@@ -124,6 +124,6 @@ DisplayOutcome walkMessage(const MimeMessage& message, DisplaySink& sink)
         = message.hasParts() ? walkParts(message, sink, outcome) : walkSingleBody(message, sink, outcome);
     outcome.endedEarly = !completed;
     if (completed && outcome.encrypted)
-        outcome.MDatType = 3;
+        outcome.MDatType = MessageType::Encrypted;
     return outcome;
 }

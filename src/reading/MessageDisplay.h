@@ -6,6 +6,14 @@
 class MimeMessage;
 struct MimePart;
 
+// MDatType: what a message's body is, as the archive stores it
+// (Message_dtype). 0: nothing shown yet.
+namespace MessageType {
+constexpr int Text = 1;      // the text pane
+constexpr int Html = 2;      // the HTML view
+constexpr int Encrypted = 3; // OpenPGP: the text pane holds the plaintext
+} // namespace MessageType
+
 // Tab pages the display switches between (indexes of the tab area).
 namespace DisplayPage {
 constexpr int Html = 0;

@@ -3,6 +3,7 @@
 #include "reading/DisplayedMessage.h"
 #include "reading/MessageFileKind.h"
 #include "reading/MimeMessage.h"
+#include "reading/ReadingTexts.h"
 #include "reading/msg/MsgDisplay.h"
 #include "reading/msg/MsgFileOutlook.h"
 #include "reading/tnef/TnefExtraction.h"
@@ -98,7 +99,7 @@ std::unique_ptr<DisplayedMessage> displayOutlookWithoutWindow(const QString& pat
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("ファイルを読めません: %1 (%2)").arg(path, file.errorString());
+            *error = ReadingTexts::kFileUnreadable.arg(path, file.errorString());
         return nullptr;
     }
     return displayOutlookBytesWithoutWindow(file.readAll(),
@@ -131,7 +132,7 @@ MessageSummary summariseFile(const QString& path, const QStringList& accountRows
     QFile file(path);
     MessageSummary summary;
     if (!file.open(QIODevice::ReadOnly)) {
-        summary.error = QStringLiteral("ファイルを読めません: %1 (%2)").arg(path, file.errorString());
+        summary.error = ReadingTexts::kFileUnreadable.arg(path, file.errorString());
         return summary;
     }
     summary = summariseMessage(file.readAll(), accountRows);

@@ -13,6 +13,7 @@ inline const QString kDerivedKey = QStringLiteral(
     "このメールには Message-ID がないため、内容から作ったキーを表示しています (別の ID を入力することもできます)");
 inline const QString kWriteFailed = QStringLiteral("ファイルを書き込めません: %1");
 inline const QString kNotReplaced = QStringLiteral("同じ名前のファイルがあるため保存しませんでした: %1");
+inline const QString kFileUnreadable = QStringLiteral("ファイルを読めません: %1 (%2)");
 inline const QString kNotMail = QStringLiteral("メールファイルではありません");
 inline const QString kNotShown = QStringLiteral("メッセージを表示できませんでした\r\n");
 inline const QString kNoProgram = QStringLiteral("このファイルは起動できる規定のプログラムがありません");

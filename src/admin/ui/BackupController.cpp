@@ -388,8 +388,8 @@ bool BackupController::inBackupMode() const
 
 void BackupController::DBBackupExecute()
 {
-    m_window.setStatusText(0, QString());
-    m_window.setStatusText(2, QString());
+    m_window.setStatusText(StatusPanel::Left, QString());
+    m_window.setStatusText(StatusPanel::Message, QString());
     if (inBackupMode()) {
         m_action->setChecked(false);
         m_window.setUpperPaneMode(MainFrame::UpperPaneMode::Normal);
@@ -511,9 +511,9 @@ void BackupController::fileDoubleClicked(int row)
         return;
     FileList->setCurrentItem(item);
     FileSetSExecute();
-    m_window.setStatusText(2,
-                           m_window.statusText(2) + QStringLiteral(" ( ") + QDir(currentFolder()).filePath(item->text())
-                               + QStringLiteral(" )"));
+    m_window.setStatusText(StatusPanel::Message,
+                           m_window.statusText(StatusPanel::Message) + QStringLiteral(" ( ")
+                               + QDir(currentFolder()).filePath(item->text()) + QStringLiteral(" )"));
 }
 
 void BackupController::selectFile(const QString& name)
@@ -555,8 +555,8 @@ void BackupController::FileSetSExecute()
     QListWidgetItem* item = FileList->currentItem();
     if (!item)
         return;
-    m_window.setStatusText(0, QString());
-    m_window.setStatusText(2, QString());
+    m_window.setStatusText(StatusPanel::Left, QString());
+    m_window.setStatusText(StatusPanel::Message, QString());
     QStringList selected;
     for (int i = 0; i < BeforeList->count(); ++i)
         selected << BeforeList->item(i)->text();
@@ -575,7 +575,7 @@ void BackupController::FileSetSExecute()
     default:
         break;
     }
-    m_window.setStatusText(2, BackupSelection::statusText(check));
+    m_window.setStatusText(StatusPanel::Message, BackupSelection::statusText(check));
 }
 
 void BackupController::RunExecute()
@@ -591,7 +591,9 @@ void BackupController::RunExecute()
     input.askOverwrite = [this](const QString&) {
         return m_window.prompt().question(BackupRun::kOverwriteQuestion, Prompt::Answer::No) == Prompt::Answer::Yes;
     };
-    input.progress = [this](int done, int count) { m_window.setStatusText(2, BackupRun::progressText(done, count)); };
+    input.progress = [this](int done, int count) {
+        m_window.setStatusText(StatusPanel::Message, BackupRun::progressText(done, count));
+    };
     const BackupRun::Outcome outcome = BackupRun::run(input);
     if (!outcome.refused.isEmpty()) {
         m_window.prompt().information(outcome.refused);
@@ -616,8 +618,8 @@ void BackupController::DoneExecute()
     AfterList->clear();
     FileList->clear();
     DetailList->clear();
-    m_window.setStatusText(0, QString());
-    m_window.setStatusText(2, QString());
+    m_window.setStatusText(StatusPanel::Left, QString());
+    m_window.setStatusText(StatusPanel::Message, QString());
 }
 
 // ---------------------------------------------------------------- settings controls

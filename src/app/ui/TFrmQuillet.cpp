@@ -311,7 +311,7 @@ void TFrmQuillet::buildStatusBar()
     for (int i = 0; i < 3; ++i) {
         m_statusPanels[i] = new QLabel;
         m_statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        bar->addPermanentWidget(m_statusPanels[i], i == 2 ? 1 : 0);
+        bar->addPermanentWidget(m_statusPanels[i], i == StatusPanel::Message ? 1 : 0);
     }
 }
 

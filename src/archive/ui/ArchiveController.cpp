@@ -97,11 +97,11 @@ void ArchiveController::verifyArchiveExecute()
     });
     progress.close();
     if (report.ok()) {
-        m_window.setStatusText(2, kVerifyOk.arg(report.messagesChecked));
+        m_window.setStatusText(StatusPanel::Message, kVerifyOk.arg(report.messagesChecked));
         m_window.prompt().information(kVerifyOk.arg(report.messagesChecked));
     } else {
         const QString summary = kVerifyFoundProblems.arg(report.problems.size()).arg(report.messagesChecked);
-        m_window.setStatusText(2, summary);
+        m_window.setStatusText(StatusPanel::Message, summary);
         // The first problems in the box; the command line lists them all.
         QStringList lines{summary};
         for (qsizetype i = 0; i < report.problems.size() && i < kShownProblems; ++i)
@@ -123,7 +123,7 @@ void ArchiveController::connectAtStartup()
     m_window.setDatabaseCaption(result.caption);
     // No message box at start-up; the reason stays readable in the status bar.
     if (!result.connected && !m_window.state.Ldb_Path1.isEmpty())
-        m_window.setStatusText(2, result.error);
+        m_window.setStatusText(StatusPanel::Message, result.error);
 }
 
 void ArchiveController::chooseDatabaseFileExecute()

@@ -123,8 +123,8 @@ void ArchiveListController::DBConnectExecute()
 {
     MainActions* a = m_window.actions();
     m_window.setUpperPaneMode(MainFrame::UpperPaneMode::Normal);
-    m_window.setStatusText(0, QString());
-    m_window.setStatusText(2, QString());
+    m_window.setStatusText(StatusPanel::Left, QString());
+    m_window.setStatusText(StatusPanel::Message, QString());
     // The toggle ends any search: the list opens whole again.
     m_dm.clearListFilter();
     if (m_dm.isListOpen()) {
@@ -135,7 +135,7 @@ void ArchiveListController::DBConnectExecute()
     QString error;
     if (!m_dm.openList(&error)) {
         a->DBConnect->setChecked(false);
-        m_window.setStatusText(2, error);
+        m_window.setStatusText(StatusPanel::Message, error);
         return;
     }
     m_window.state.pmode |= PMode::ListOpen;
@@ -143,7 +143,7 @@ void ArchiveListController::DBConnectExecute()
     a->DBConnect->setIcon(m_window.style()->standardIcon(QStyle::SP_DriveNetIcon));
     UpdateListCommands();
     ShowDBList();
-    m_window.setStatusText(2, kConnected);
+    m_window.setStatusText(StatusPanel::Message, kConnected);
     ApplyAutoViewShortcuts();
 }
 

@@ -97,7 +97,7 @@ void ExportDeletionController::ExprtMsgFileExecute()
         return;
     QString error;
     if (writeFileReplacing(target, prepared.stored.bytes, &error))
-        m_window.setStatusText(2, kSaved);
+        m_window.setStatusText(StatusPanel::Message, kSaved);
     else
         m_window.prompt().error(kCopyFailed.arg(error));
 }
@@ -117,12 +117,12 @@ void ExportDeletionController::DelMsgDatExecute()
         = kDeleteQuestion.arg(rows->value(row, QStringLiteral("MESSAGE_SUBJECT")),
                               MessageFields::formatMessageDate(date), rows->value(row, QStringLiteral("SENDER_NAME")));
     if (m_window.prompt().question(question, Prompt::Answer::Yes) != Prompt::Answer::Yes) {
-        m_window.setStatusText(2, kDeleteCancelled);
+        m_window.setStatusText(StatusPanel::Message, kDeleteCancelled);
         return;
     }
     const ArchiveDeletion::Result result = ArchiveDeletion::DeleteMsgDat(m_dm, id, date);
     if (result.ok)
-        m_window.setStatusText(2, kDeleted);
+        m_window.setStatusText(StatusPanel::Message, kDeleted);
     else if (result.notFound)
         m_window.prompt().information(kNoSuchMessage);
     else
@@ -133,7 +133,7 @@ void ExportDeletionController::DelMsgDatExecute()
     Delay(100);
     QString error;
     if (!m_dm.openList(&error)) {
-        m_window.setStatusText(2, error);
+        m_window.setStatusText(StatusPanel::Message, error);
         m_list.closeList();
         return;
     }
@@ -169,7 +169,7 @@ void ExportDeletionController::saveDisplayedFromArchive()
         return;
     QString error;
     if (writeFileReplacing(target, shown->bytes(), &error))
-        m_window.setStatusText(2, kSaved);
+        m_window.setStatusText(StatusPanel::Message, kSaved);
     else
         m_window.prompt().error(kCopyFailed.arg(error));
 }
@@ -187,7 +187,7 @@ void ExportDeletionController::saveDisplayedFile()
     m_window.settings().mlStorePath = QFileInfo(target).absolutePath();
     QString error;
     if (writeFileReplacing(target, shown->bytes(), &error))
-        m_window.setStatusText(2, kSaved);
+        m_window.setStatusText(StatusPanel::Message, kSaved);
     else
         m_window.prompt().error(kCopyFailed.arg(error));
 }

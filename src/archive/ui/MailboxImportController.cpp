@@ -70,7 +70,7 @@ void MailboxImportController::importMailbox(const QString& path)
     const MailboxImport::Summary summary = MailboxImport::import(m_dm, path, options);
     progress.close();
     const QString text = QFileInfo(path).fileName() + QStringLiteral(": ") + summary.describe();
-    m_window.setStatusText(2, text);
+    m_window.setStatusText(StatusPanel::Message, text);
     QStringList lines{text};
     if (!summary.error.isEmpty())
         lines << summary.error;

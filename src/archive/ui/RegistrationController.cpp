@@ -69,17 +69,17 @@ void RegistrationController::DBUpdateExecute()
     const DisplayedMessage* shown = m_reading.displayed();
     if (!shown) {
         update->setEnabled(false);
-        m_window.setStatusText(2, kNothingShown);
+        m_window.setStatusText(StatusPanel::Message, kNothingShown);
         return;
     }
     const Registration::Input input = Registration::inputFrom(*shown);
     if (input.fields.Message_ID.trimmed().isEmpty()) {
-        m_window.setStatusText(2, kEmptyId);
+        m_window.setStatusText(StatusPanel::Message, kEmptyId);
         return;
     }
     if (!input.date.isValid()) {
         // The user can type the date and try again.
-        m_window.setStatusText(2, kEmptyId);
+        m_window.setStatusText(StatusPanel::Message, kEmptyId);
         m_window.prompt().error(kNoDate);
         return;
     }
@@ -87,19 +87,19 @@ void RegistrationController::DBUpdateExecute()
     // under the same key only when the user says so.
     if (Registration::replacesAnotherMessage(m_dm, input)
         && m_window.prompt().question(kReplaceQuestion, Prompt::Answer::No) != Prompt::Answer::Yes) {
-        m_window.setStatusText(2, kReplaceCancelled);
+        m_window.setStatusText(StatusPanel::Message, kReplaceCancelled);
         return;
     }
-    m_window.setStatusText(2, kUpdating);
+    m_window.setStatusText(StatusPanel::Message, kUpdating);
     update->setEnabled(false);
     const Registration::Result result = Registration::registerMessage(m_dm, input, beforeDataRow);
     if (result.ok()) {
-        m_window.setStatusText(2, Registration::completionText(result));
+        m_window.setStatusText(StatusPanel::Message, Registration::completionText(result));
         return;
     }
     update->setEnabled(true);
     m_window.prompt().error(result.message);
-    m_window.setStatusText(2, QString());
+    m_window.setStatusText(StatusPanel::Message, QString());
 }
 
 // ---------------------------------------------------------------- メールを開く
@@ -127,8 +127,8 @@ void RegistrationController::leaveArchiveList()
 void RegistrationController::MessageOpenExecute()
 {
     m_window.setUpperPaneMode(MainFrame::UpperPaneMode::Normal);
-    m_window.setStatusText(0, QString());
-    m_window.setStatusText(2, QString());
+    m_window.setStatusText(StatusPanel::Left, QString());
+    m_window.setStatusText(StatusPanel::Message, QString());
     m_window.ClearMessageView();
     leaveArchiveList();
     AppSettings& settings = m_window.settings();
@@ -347,7 +347,7 @@ void RegistrationController::dropItems(const QList<DropItem>& items)
     MainActions* a = m_window.actions();
     m_window.ClearMessageView();
     leaveArchiveList();
-    m_window.setStatusText(2, QString());
+    m_window.setStatusText(StatusPanel::Message, QString());
     const QString work = workFolderPath(m_window.state.MyAppDataPath);
     QDir().mkpath(work);
     const int n = int(items.size());
@@ -390,7 +390,7 @@ void RegistrationController::dropItems(const QList<DropItem>& items)
                 if (hasId) {
                     a->DBUpdate->trigger();
                 } else {
-                    m_window.setStatusText(2, kEmptyId);
+                    m_window.setStatusText(StatusPanel::Message, kEmptyId);
                     Delay(300);
                 }
             } else if (askConfirm(countdown, workCopy)) {

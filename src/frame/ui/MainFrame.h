@@ -18,6 +18,13 @@ class QTextEdit;
 class SettingsFolders;
 class StoredLists;
 
+// The status bar's panels, left to right.
+namespace StatusPanel {
+constexpr int Left = 0;
+constexpr int Middle = 1;
+constexpr int Message = 2; // what the last command did; takes the rest of the bar
+} // namespace StatusPanel
+
 // What the subsystems' controllers see of the main window: the shared
 // state, the named actions, the message panes, the tab pages, the status
 // bar and the mode of the upper pane. The shell's window implements it; a
@@ -100,7 +107,8 @@ public:
                                              : nullptr;
     } // Panel1: messages are dropped here in normal mode
 
-    // The status bar.
+    // The status bar: StatusPanel::Left, or StatusPanel::Message for what
+    // the last command did.
     virtual void setStatusText(int panel, const QString& text) = 0;
     virtual QString statusText(int panel) const = 0;
 

@@ -73,21 +73,21 @@ void bodyAndAttachments(const Outlook::MailItem& item, MsgDisplayResult& shown)
     const int count = item.AttachmentsCount();
     if (count == 0) {
         shown.text = item.body();
-        shown.MDatType = 1;
+        shown.MDatType = MessageType::Text;
         if (!item.htmlbody().isEmpty()) {
-            shown.MDatType = 2;
+            shown.MDatType = MessageType::Html;
             shown.html = item.htmlbody();
             shown.showHtml = true;
         }
         return;
     }
     if (!shown.rawHeaders.contains(QLatin1String("Content-Type: multipart/encrypted;"), Qt::CaseInsensitive)) {
-        shown.MDatType = 1;
+        shown.MDatType = MessageType::Text;
         shown.text = item.body();
         // Only the plain body is shown with attachments, as it is what is
         // registered; but an empty one would show nothing at all.
         if (shown.text.trimmed().isEmpty() && !item.htmlbody().isEmpty()) {
-            shown.MDatType = 2;
+            shown.MDatType = MessageType::Html;
             shown.html = item.htmlbody();
             shown.showHtml = true;
         }
@@ -107,7 +107,7 @@ void bodyAndAttachments(const Outlook::MailItem& item, MsgDisplayResult& shown)
         if (extension == QLatin1String(".asc")) {
             // OpenPGP data: listed, so that "GnuPG復号" can decrypt it; the
             // body is what Outlook shows for it, read once.
-            shown.MDatType = 3;
+            shown.MDatType = MessageType::Encrypted;
             shown.encrypted = true;
             shown.text = item.body();
         }

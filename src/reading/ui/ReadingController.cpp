@@ -212,7 +212,7 @@ bool ReadingController::DispEmlFile(const QString& path, const QString& storedNa
     std::unique_ptr<DisplayedMessage> shown
         = DisplayedMessage::read(path, m_window.settings().parameters.accountRows(), &error, storedName);
     if (!shown) {
-        m_window.setStatusText(2, QString());
+        m_window.setStatusText(StatusPanel::Message, QString());
         m_window.prompt().information(kNotShown + error);
         return false;
     }
@@ -230,14 +230,14 @@ bool ReadingController::DispEmlFile(const QString& path, const QString& storedNa
     }
     // An encrypted body is registered as the plaintext its decryption put
     // into the text pane.
-    if (shown->MDatType() == 3)
+    if (shown->MDatType() == MessageType::Encrypted)
         shown->setBody(m_window.textPane()->toPlainText());
     if (shown->attachmentsLeftOut() > 0)
         m_window.prompt().information(kAttachmentsLeftOut.arg(shown->attachmentsLeftOut()).arg(MaxListedAttachments));
     m_displayed = std::move(shown);
     if (!(m_window.state.pmode & PMode::ShownFromArchive))
         m_window.actions()->DBUpdate->setEnabled(true);
-    m_window.setStatusText(2, kShown);
+    m_window.setStatusText(StatusPanel::Message, kShown);
     return true;
 }
 
@@ -317,7 +317,7 @@ void ReadingController::DispMsgDatExecute()
         return;
     }
     if (m_window.headerField(0)->text() != id) {
-        m_window.setStatusText(2, kLoading);
+        m_window.setStatusText(StatusPanel::Message, kLoading);
         const QString work = archive.fetchToWorkFolder ? archive.fetchToWorkFolder(id, date) : QString();
         if (work.isEmpty())
             return; // the fetch has said why
@@ -467,7 +467,7 @@ void ReadingController::ListView1SelectItem()
     if (caption.isNull())
         return;
     SavetoDisk->setEnabled(true);
-    m_window.setStatusText(2, caption);
+    m_window.setStatusText(StatusPanel::Message, caption);
     const List1Selection s = selectInList1(caption);
     OpenWith->setEnabled(s.openWith);
     DecryptGpg->setEnabled(s.decrypt);
@@ -507,7 +507,7 @@ void ReadingController::ListView1DblClick()
     const QString caption = selectedCaption(1);
     if (caption.isNull())
         return;
-    m_window.setStatusText(2, caption);
+    m_window.setStatusText(StatusPanel::Message, caption);
     if (looksEncrypted(caption))
         DecryptGpgA1->trigger();
     else

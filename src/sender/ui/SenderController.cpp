@@ -214,8 +214,8 @@ bool SenderController::inSenderMode() const
 
 void SenderController::MLSenderExecute()
 {
-    m_window.setStatusText(0, QString());
-    m_window.setStatusText(2, QString());
+    m_window.setStatusText(StatusPanel::Left, QString());
+    m_window.setStatusText(StatusPanel::Message, QString());
     const bool entering = !inSenderMode();
     if (entering) {
         if (QWidget* popup = QApplication::activePopupWidget())
@@ -277,7 +277,7 @@ void SenderController::MailerSendExecute()
     run.process.waitForEnd = [this] {
         while (!m_window.state.TerminateState)
             Delay(10);
-        m_window.setStatusText(2, QString());
+        m_window.setStatusText(StatusPanel::Message, QString());
     };
     lastReport = run.run();
     mailer->SendButton->setEnabled(true);

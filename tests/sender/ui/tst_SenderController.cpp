@@ -140,8 +140,8 @@ void TestSenderController::cleanup()
 void TestSenderController::entersAndLeavesTheMode()
 {
     MainActions* a = m_window->actions();
-    m_window->setStatusText(0, QStringLiteral("x"));
-    m_window->setStatusText(2, QStringLiteral("y"));
+    m_window->setStatusText(StatusPanel::Left, QStringLiteral("x"));
+    m_window->setStatusText(StatusPanel::Message, QStringLiteral("y"));
     a->DBConnect->trigger();
     QVERIFY(m_archive->database().isListOpen());
     a->MLSender->trigger();
@@ -152,8 +152,8 @@ void TestSenderController::entersAndLeavesTheMode()
     QCOMPARE(m_window->currentPage(), int(MainFrame::MailSendPage));
     QVERIFY(!m_archive->database().isListOpen());
     QVERIFY(!m_window->textPane()->isVisible());
-    QCOMPARE(m_window->statusText(0), QString());
-    QCOMPARE(m_window->statusText(2), QString());
+    QCOMPARE(m_window->statusText(StatusPanel::Left), QString());
+    QCOMPARE(m_window->statusText(StatusPanel::Message), QString());
     // Drops go to the attachments, not to the message display.
     QVERIFY(!m_window->dropTarget()->acceptDrops());
     QVERIFY(m_sender->attachments->acceptDrops());
@@ -596,7 +596,7 @@ void TestSenderController::mailerChoiceRules()
     QCOMPARE(m_prompt.informations,
              (QStringList{"Outlookの動作環境が不安定です\r\nPCを再起動後、プログラムを実行してください",
                           "送信完了しました"}));
-    QCOMPARE(m_window->statusText(2), QStringLiteral("メール送信完了"));
+    QCOMPARE(m_window->statusText(StatusPanel::Message), QStringLiteral("メール送信完了"));
     QVERIFY(m->SendButton->isEnabled());
 }
 
@@ -627,7 +627,7 @@ void TestSenderController::sendsToARealServerFromTheWindow()
     m_prompt.answers = {Prompt::Answer::Yes};
     d->SendButton->click();
     QCOMPARE(m_prompt.informations.last(), QStringLiteral("送信完了しました"));
-    QCOMPARE(m_window->statusText(2), QStringLiteral("メール送信完了"));
+    QCOMPARE(m_window->statusText(StatusPanel::Message), QStringLiteral("メール送信完了"));
     const QList<SmtpTestServer::Received> raw = server.received();
     QCOMPARE(raw.size(), 2); // the ticked entry and the closing copy
     QCOMPARE(raw.at(0).to, QStringList{QStringLiteral("hanako@example.com")});

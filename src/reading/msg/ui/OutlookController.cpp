@@ -77,7 +77,7 @@ bool OutlookController::DispMsgFile(const QString& path)
     if (!(m_window.state.pmode & PMode::ShownFromArchive))
         m_window.actions()->DBUpdate->setEnabled(true);
     m_window.state.OlkFlg = true;
-    m_window.setStatusText(2, ReadingTexts::kShown);
+    m_window.setStatusText(StatusPanel::Message, ReadingTexts::kShown);
     return true;
 }
 

@@ -87,7 +87,7 @@ QString PgpController::delimiter()
 bool PgpController::runAndWait(GpgRun& runner, Waiting text)
 {
     QuilletState& state = m_window.state;
-    m_window.setStatusText(2, text == Waiting::Full ? kWaiting : kWaitingAscii);
+    m_window.setStatusText(StatusPanel::Message, text == Waiting::Full ? kWaiting : kWaitingAscii);
     const bool outerWait = m_waiting;
     if (runner.isRunning()) {
         m_window.prompt().information(kBusy);
@@ -124,7 +124,7 @@ void PgpController::Timer1Timer()
 // ends after its wait was given up says itself that it failed.
 void PgpController::ended(const GpgRun::Outcome& outcome)
 {
-    m_window.setStatusText(2, QString());
+    m_window.setStatusText(StatusPanel::Message, QString());
     m_window.state.TerminateState = true;
     if (m_waiting)
         m_outcome = outcome;
@@ -199,7 +199,7 @@ void PgpController::FileRunnerTerminate(const GpgRun::Outcome& outcome)
         const QString text = jis ? Charsets::decode(bytes, "ISO-2022-JP") : QString::fromUtf8(bytes);
         m_window.textPane()->setPlainText(text);
         // Plaintext that comes after the display ended is what it registers.
-        if (DisplayedMessage* shown = m_reading.displayed(); shown && shown->MDatType() == 3)
+        if (DisplayedMessage* shown = m_reading.displayed(); shown && shown->MDatType() == MessageType::Encrypted)
             shown->setBody(text);
     }
     m_files.removeBoth();
@@ -258,7 +258,7 @@ void PgpController::DecryptGpgA1Execute()
 {
     const QString caption = m_reading.selectedCaption(1);
     if (!caption.isNull() && caption.contains(kUntitledAttachment)) {
-        m_window.setStatusText(2, kAlreadyDecrypted);
+        m_window.setStatusText(StatusPanel::Message, kAlreadyDecrypted);
         return;
     }
     m_window.textPane()->clear();
