@@ -41,18 +41,21 @@ List1Selection selectInList1(const QString& caption)
     return s;
 }
 
-bool list2Opens(const QString& caption)
+bool hasEncryptedExtension(const QString& caption)
 {
     const QString ext = extensionOf(caption).toUpper();
-    return ext != QLatin1String(".ASC") && ext != QLatin1String(".DAT") && ext != QLatin1String(".GPG")
-        && ext != QLatin1String(".PGP");
+    return ext == QLatin1String(".ASC") || ext == QLatin1String(".GPG") || ext == QLatin1String(".PGP");
+}
+
+bool list2Opens(const QString& caption)
+{
+    return !hasEncryptedExtension(caption) && extensionOf(caption).toUpper() != QLatin1String(".DAT");
 }
 
 bool refusedForOpening(const QString& caption)
 {
-    const QString ext = extensionOf(caption).toUpper();
     return caption.compare(QLatin1String("PGP_MIME version identification.dat"), Qt::CaseInsensitive) == 0
-        || ext == QLatin1String(".PGP") || ext == QLatin1String(".GPG") || ext == QLatin1String(".ASC");
+        || hasEncryptedExtension(caption);
 }
 
 const MimePart* findAttachment(const MimeMessage& message, const QString& caption)

@@ -15,6 +15,8 @@ QString SafeAttachName(const QString& name);
 // The caption names OpenPGP data: its extension contains "asc", "gpg" or
 // "pgp", or the caption contains "encrypted" (letter case ignored).
 bool looksEncrypted(const QString& caption);
+// The extension is exactly .ASC, .GPG or .PGP (any case): OpenPGP data.
+bool hasEncryptedExtension(const QString& caption);
 
 struct List1Selection
 {

@@ -371,9 +371,7 @@ void PgpController::SaveToDiskD2GpgExecute()
     m_saveCaption = caption;
     if (m_window.attachmentList(2)->count() == 0)
         return;
-    const QString extension = u'.' + QFileInfo(caption).suffix().toUpper();
-    if (extension != QLatin1String(".ASC") && extension != QLatin1String(".GPG")
-        && extension != QLatin1String(".PGP")) {
+    if (!AttachmentRules::hasEncryptedExtension(caption)) {
         m_window.prompt().information(kNotEncryptedFile);
         return;
     }
