@@ -1,5 +1,6 @@
 #include "admin/ui/BackupController.h"
 
+#include "admin/AdminTexts.h"
 #include "admin/BackupNaming.h"
 #include "admin/BackupRun.h"
 #include "admin/BackupSelection.h"
@@ -40,12 +41,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
+using namespace AdminTexts;
 
-const QString kNothingToSelect = QStringLiteral("選択対象ファイルはありません");
-const QString kLimit = QStringLiteral("選択ファイル数が1000になりました\r\nこれ以上選択できません");
-const QString kNoSafe = QStringLiteral("安全は使いません");
-const QString kEnterMasks = QStringLiteral("マスク設定を入力してください");
+namespace {
 
 QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 {

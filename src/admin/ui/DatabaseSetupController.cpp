@@ -1,5 +1,6 @@
 #include "admin/ui/DatabaseSetupController.h"
 
+#include "admin/AdminTexts.h"
 #include "admin/ui/TDBSetFrm.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/EmbeddedLock.h"
@@ -17,19 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-const QString kRegistered = QStringLiteral("gds_db(3050) 登録されています");
-const QString kRegisteredNow = QStringLiteral("gds_db(3050) 登録済み");
-const QString kPressRegister = QStringLiteral("登録ボタンをクリックしてください");
-const QString kNeedsAdministrator = QStringLiteral("この操作はプログラムを管理モードで起動後実行してください");
-const QString kConvertQuestion = QStringLiteral("【データベース名】：\r\n%1\r\nFirebird 5.0 バージョンに更新しますか?");
-const QString kConverted = QStringLiteral("更新完了しました");
-const QString kCannotConnect = QStringLiteral("Mail LDBに接続できません");
-const QString kLockedElsewhere = QStringLiteral("他のアクセスがあります、設定をもどします");
-const QString kServerDown = QStringLiteral("ＤＢサーバーに接続できません。ＤＢサーバーが停止している可能性があります");
-
-} // namespace
+using namespace AdminTexts;
 
 DatabaseSetupController::DatabaseSetupController(MainFrame& window, ArchiveController& archive)
     : QObject(&window)

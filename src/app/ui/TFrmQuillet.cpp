@@ -1,5 +1,6 @@
 #include "app/ui/TFrmQuillet.h"
 
+#include "app/AppTexts.h"
 #include "app/CommandLine.h"
 #include "app/ScreenDensity.h"
 #include "app/ui/ColorBoxEntries.h"
@@ -45,15 +46,14 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+using namespace AppTexts;
+
 namespace {
 
-const QString kDropPrompt = QStringLiteral("ここにメッセージ(ファイル)をドロップしてください");
 const QStringList kFontSizes{QStringLiteral("8"),  QStringLiteral("9"),  QStringLiteral("10"), QStringLiteral("11"),
                              QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("18"),
                              QStringLiteral("20"), QStringLiteral("22"), QStringLiteral("24"), QStringLiteral("26"),
                              QStringLiteral("28"), QStringLiteral("36"), QStringLiteral("48"), QStringLiteral("72")};
-const QString kConfigurationNotSaved = QStringLiteral("設定を保存できませんでした\r\n");
-const QString kThemeRestartQuestion = QStringLiteral("スタイル変更を有効にするために\r\nプログラムを再起動します");
 
 QListWidget* newAttachmentList(const char* name)
 {
