@@ -30,16 +30,16 @@ struct ListWindowSettings
 // Section "Connection": the bulk sender's settings.
 struct ConnectionSettings
 {
-    int mailerIndx = 0; // 0 Outlook, 1 Thunderbird
-    QString exchangerAccount;
-    int mailTabindx = 0; // 0 mail client, 1 direct SMTP
-    QString myMailAddress;
-    QString fromName;
+    int mailerIndx = 0;       // 0 Outlook, 1 Thunderbird
+    QString exchangerAccount; // the Outlook account the mailer sends through
+    int mailTabindx = 0;      // 0 mail client, 1 direct SMTP
+    QString myMailAddress;    // the sender's own address (From, the closing copy)
+    QString fromName;         // the sender's display name
     QString smtpHost = QStringLiteral("localhost");
     QString smtpPort = QStringLiteral("25");
-    QString smtpUser;
-    int mailEncode = 0; // 0 ISO-2022-JP, 1 UTF-8
-    QString myMailSubject;
+    QString smtpUser;      // empty: no authentication
+    int mailEncode = 0;    // 0 ISO-2022-JP, 1 UTF-8
+    QString myMailSubject; // the bulk message's subject
 };
 
 // Everything the configuration file holds, with its defaults. The main window
@@ -50,30 +50,30 @@ struct AppSettings
     WindowSettings window;
     ListWindowSettings listWindow;
 
-    int mlFilterIndex = 0;
-    QString mlReadPath;
-    QString mlStorePath;
+    int mlFilterIndex = 0; // "メールを開く": the file filter last chosen, from 1
+    QString mlReadPath;    // folder "メールを開く" and the mailbox import start in
+    QString mlStorePath;   // folder saving and exporting start in
     bool tab1Visible = false;
     bool tab3Visible = false;
     ParameterTable parameters;
     int theme = 0;
     QString fontName = QStringLiteral("Meiryo UI");
     int fontSize = 9;
-    int fontColor = 0; // a colour value in 0x00BBGGRR form; 0 is black
-    int viewStyleNum = 0;
-    bool mskFlg = false;
-    bool homeFlg = true; // as read; it decides whether HomePATH is written back
-    QString homePath;
-    QString buPath;
-    QString ldPath;
-    bool chkBx8 = false;
-    bool chkBx9 = false;
-    int rGroup4 = 0;
-    int dSelctRGroup1 = 0;
-    int dLstFrmFntSize = 8;
+    int fontColor = 0;      // a colour value in 0x00BBGGRR form; 0 is black
+    int viewStyleNum = 0;   // backup browser's file view: 0 icons, 1 small icons, 2 list, 3 details
+    bool mskFlg = false;    // backup: "File Mask 有効" ticked
+    bool homeFlg = true;    // as read; it decides whether HomePATH is written back
+    QString homePath;       // backup browser's start folder
+    QString buPath;         // backup: "Backup先", the folder copies go to
+    QString ldPath;         // bulk sender: folder the recipient list is loaded from and saved to
+    bool chkBx8 = false;    // backup: "ヘッダーに識別表示をつける" (the label in front)
+    bool chkBx9 = false;    // backup: "フッターに日付をつける" (the date before the extension)
+    int rGroup4 = 0;        // backup: the separator, 0 "_", 1 "-", 2 blank, 3 none
+    int dSelctRGroup1 = 0;  // "DB検索": keyword lines joined by 0 or, 1 and
+    int dLstFrmFntSize = 8; // the archive list's font size
 
     QString server = QStringLiteral("localhost");
-    QString dbPath;
+    QString dbPath; // the archive file (on the server when server is a host)
 
     GridLayout grid;
     FileBrowserColumns fileBrowserColumns;
