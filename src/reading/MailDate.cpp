@@ -101,7 +101,8 @@ QDateTime parse(const QByteArray& value)
     static const QRegularExpression timeForm(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?(?:\\.\\d+)?(.*)$"));
     QString text = QString::fromLatin1(withoutComments(value));
     text.replace(u',', u' ').replace(colonBlanks, QStringLiteral(":"));
-    const QStringList tokens = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList tokens = text.split(blanks, Qt::SkipEmptyParts);
 
     int month = 0;
     std::optional<QTime> time;
