@@ -111,8 +111,8 @@ Attempt attempt(const SmtpSettings& s, int port, bool authenticate, const QByteA
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(s.timeoutSeconds));
     // Each reply waits at most the timeout, and the connection closes with
-    // the transfer: left in libcurl's cache, a QUIT to a server that had
-    // stopped answering was awaited another two minutes.
+    // the transfer, under these settings: left in libcurl's cache, its QUIT
+    // to a server that had stopped answering was awaited two more minutes.
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(s.timeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     const bool passwordNeedsTls = authenticate && !s.passwordMayGoPlain();

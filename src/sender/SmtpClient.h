@@ -54,8 +54,8 @@ struct SmtpOutcome
 // offered, any other port plain; TLS 1.2 or newer. AUTH LOGIN when a user
 // is set and the server offers LOGIN; otherwise the message goes without
 // authentication. With a user set, STARTTLS is required on every port
-// unless the password may go plain. Every phase is bounded by the
-// timeout, and a connection given up on is closed without waiting for QUIT.
+// unless the password may go plain. Every reply, the one to the closing
+// QUIT included, is awaited at most the timeout.
 namespace SmtpClient {
 
 enum class TlsMode { StartTlsRequired, Implicit, StartTlsIfOffered, None };
