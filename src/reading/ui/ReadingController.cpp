@@ -561,6 +561,18 @@ void ReadingController::SaveToDiskA1Execute()
     reportWrite(writeAttachment(caption, target, &error), error);
 }
 
+// Where a list II item's bytes are, decided once: an attachment of the
+// decrypted message, or else the file a TNEF extraction unpacked under
+// mail_dat/2nd.
+ReadingController::List2Item ReadingController::list2Item(const QString& caption) const
+{
+    List2Item item;
+    item.part = m_decrypted ? findAttachment(*m_decrypted, caption) : nullptr;
+    if (!item.part)
+        item.unpacked = safeChildPath(tnefFolderPath(m_window.state.MyAppDataPath), caption);
+    return item;
+}
+
 void ReadingController::SaveToDiskA2Execute()
 {
     const QString caption = selectedCaption(2);
@@ -569,17 +581,13 @@ void ReadingController::SaveToDiskA2Execute()
     const QString target = m_window.prompt().saveFileName(caption, QString());
     if (target.isEmpty())
         return;
-    // An attachment of a decrypted message, or else a file a TNEF
-    // extraction unpacked under mail_dat/2nd.
     QString error;
-    if (m_decrypted) {
-        if (const MimePart* part = findAttachment(*m_decrypted, caption)) {
-            reportWrite(m_decrypted->saveAttachment(*part, target, &error), error);
-            return;
-        }
+    const List2Item item = list2Item(caption);
+    if (item.part) {
+        reportWrite(m_decrypted->saveAttachment(*item.part, target, &error), error);
+        return;
     }
-    const QString unpacked = safeChildPath(tnefFolderPath(m_window.state.MyAppDataPath), caption);
-    QFile source(unpacked);
+    QFile source(item.unpacked);
     if (!source.open(QIODevice::ReadOnly)) {
         m_window.prompt().information(kSaveDataMissing);
         return;
@@ -627,19 +635,17 @@ void ReadingController::OpenWithA2Execute()
     const QString caption = selectedCaption(2);
     if (caption.isNull())
         return;
-    const QString folder = m_displayed && m_displayed->TnefFlg() ? tnefFolderPath(m_window.state.MyAppDataPath)
-                                                                 : workFolderPath(m_window.state.MyAppDataPath);
-    ExecuteFile = safeChildPath(folder, caption);
+    const List2Item item = list2Item(caption);
+    // A decrypted message's attachment is written into the work folder; an
+    // unpacked file opens where it lies.
+    ExecuteFile = item.part ? safeChildPath(workFolderPath(m_window.state.MyAppDataPath), caption) : item.unpacked;
     if (refusedForOpening(caption)) {
         m_window.prompt().information(kNoProgram);
         return;
     }
-    if (m_decrypted) {
-        QString error;
-        const MimePart* part = findAttachment(*m_decrypted, caption);
-        if (part && !reportWrite(m_decrypted->saveAttachment(*part, ExecuteFile, &error), error))
-            return;
-    }
+    QString error;
+    if (item.part && !reportWrite(m_decrypted->saveAttachment(*item.part, ExecuteFile, &error), error))
+        return;
     openAndWait(ExecuteFile);
 }
 

@@ -13,6 +13,7 @@
 class DisplayedMessage;
 class MailWebView;
 class MimeMessage;
+struct MimePart;
 class QAction;
 class QMenu;
 class QListWidgetItem;
@@ -130,6 +131,12 @@ private:
     void editField(int index, const QString& text);
     void markDerivedKey(bool derived);
     bool reportWrite(bool written, const QString& error);
+    struct List2Item
+    {
+        const MimePart* part = nullptr; // of the decrypted message
+        QString unpacked;               // else: the unpacked file's path
+    };
+    List2Item list2Item(const QString& caption) const;
     void showHtml(const QString& html);
     // The message's source on the hidden "Data" page.
     void showRawText(const QByteArray& bytes);
