@@ -2,6 +2,7 @@
 
 #include "sender/HeaderEncoding.h"
 #include "sender/Personalization.h"
+#include "sender/SenderTexts.h"
 
 #include <QFile>
 #include <QUuid>
@@ -117,12 +118,12 @@ BuiltMessage build(const BulkMessageInput& input)
     for (const auto& a : attachments) {
         QFile file(a.path);
         if (!file.open(QIODevice::ReadOnly)) {
-            built.error = QStringLiteral("添付ファイルを開けません: %1").arg(a.path);
+            built.error = SenderTexts::kAttachmentUnopenable.arg(a.path);
             return built;
         }
         const QByteArray content = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            built.error = QStringLiteral("添付ファイルを読めません: %1").arg(a.path);
+            built.error = SenderTexts::kAttachmentUnreadable.arg(a.path);
             return built;
         }
         out += "\r\n--" + boundary + "\r\n";

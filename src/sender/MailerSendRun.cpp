@@ -6,6 +6,7 @@
 #include "platform/OutlookAutomation.h"
 #include "sender/BulkMessage.h"
 #include "sender/Personalization.h"
+#include "sender/SenderTexts.h"
 #include "sender/ThunderbirdCompose.h"
 #include "settings/ParameterTable.h"
 
@@ -80,7 +81,7 @@ bool MailerSendRun::SendByThunderbird(const QString& senderName, const QString& 
         m_host.prompt().information(BulkMessage::NoBody);
         return false;
     }
-    m_host.status(2, QStringLiteral("送信中 To:") + displayName);
+    m_host.status(2, SenderTexts::kSendingTo + displayName);
     const QString name = displayName.isEmpty() ? address : displayName;
     const QString body = NormalizeJisText(
         PersonalizeBody(profile.body, displayName, address, senderName, ownAddress).value_or(QString()));

@@ -1,11 +1,12 @@
 #include "sender/SendRun.h"
 
+#include "sender/SenderTexts.h"
+
 QString SendRunReport::summary() const
 {
     if (failures.isEmpty())
         return SendRunTexts::Completed;
-    QString text
-        = QStringLiteral("送信できなかったメールがあります（送信 %1 件、失敗 %2 件）").arg(sent).arg(failures.size());
+    QString text = SenderTexts::kRunFailures.arg(sent).arg(failures.size());
     for (const QString& failure : failures)
         text += QStringLiteral("\r\n") + failure;
     return text;
@@ -13,5 +14,5 @@ QString SendRunReport::summary() const
 
 QString SendRunTexts::progress(int index, int count, const QString& name, const QString& address)
 {
-    return QStringLiteral("メール送信中(%1/%2) TO:%3").arg(index + 1).arg(count).arg(name.isEmpty() ? address : name);
+    return SenderTexts::kSendingProgress.arg(index + 1).arg(count).arg(name.isEmpty() ? address : name);
 }

@@ -1,5 +1,7 @@
 #include "sender/SmtpClient.h"
 
+#include "sender/SenderTexts.h"
+
 #include <curl/curl.h>
 
 #include <QRegularExpression>
@@ -10,9 +12,6 @@
 namespace SmtpClient {
 
 namespace {
-
-const QString kPasswordNeedsTls = QStringLiteral(
-    "%1 は STARTTLS を提供していないため、パスワードを暗号化せずに送ることになるので送信しませんでした");
 
 void initialiseCurl()
 {
@@ -183,7 +182,8 @@ Attempt attempt(const SmtpSettings& s, int port, bool authenticate, const QByteA
     if (result.code != CURLE_OK)
         result.error = errors[0] ? QString::fromUtf8(errors) : QString::fromUtf8(curl_easy_strerror(result.code));
     if (result.code == CURLE_USE_SSL_FAILED && passwordNeedsTls)
-        result.error = kPasswordNeedsTls.arg(s.host.trimmed()) + QStringLiteral(" (") + result.error + u')';
+        result.error
+            = SenderTexts::kPasswordNeedsTls.arg(s.host.trimmed()) + QStringLiteral(" (") + result.error + u')';
     curl_slist_free_all(recipients);
     curl_easy_cleanup(curl);
     return result;
@@ -224,7 +224,7 @@ SmtpOutcome send(const SmtpSettings& settings, const QByteArray& envelopeFrom, c
     bool portOk = false;
     const int port = settings.port.trimmed().toInt(&portOk);
     if (!portOk || port <= 0 || port > 65535) {
-        outcome.error = QStringLiteral("SMTP Port が正しくありません: %1").arg(settings.port);
+        outcome.error = SenderTexts::kBadPort.arg(settings.port);
         return outcome;
     }
     const bool withUser = !settings.user.isEmpty();

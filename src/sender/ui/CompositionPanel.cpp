@@ -8,7 +8,7 @@
 #include "sender/Personalization.h"
 #include "sender/RtfBody.h"
 #include "sender/SenderFiles.h"
-#include "sender/ui/SenderTexts.h"
+#include "sender/SenderTexts.h"
 #include "settings/AppSettings.h"
 #include "settings/ListFiles.h"
 #include "settings/StoredLists.h"

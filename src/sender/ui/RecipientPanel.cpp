@@ -7,7 +7,7 @@
 #include "sender/RecipientList.h"
 #include "sender/SenderFiles.h"
 #include "sender/SenderLayout.h"
-#include "sender/ui/SenderTexts.h"
+#include "sender/SenderTexts.h"
 #include "settings/AppSettings.h"
 #include "settings/ListFiles.h"
 

@@ -4,7 +4,7 @@
 #include "frame/ui/MainFrame.h"
 #include "reading/ui/TFileAssociationDetails.h"
 #include "sender/SenderLayout.h"
-#include "sender/ui/SenderTexts.h"
+#include "sender/SenderTexts.h"
 
 #include <QDropEvent>
 #include <QFileInfo>

@@ -5,6 +5,14 @@
 // The bulk sender's captions and messages, as the user sees them.
 namespace SenderTexts {
 
+inline const QString kAttachmentUnopenable = QStringLiteral("添付ファイルを開けません: %1");
+inline const QString kAttachmentUnreadable = QStringLiteral("添付ファイルを読めません: %1");
+inline const QString kSendingTo = QStringLiteral("送信中 To:");
+inline const QString kRunFailures = QStringLiteral("送信できなかったメールがあります（送信 %1 件、失敗 %2 件）");
+inline const QString kSendingProgress = QStringLiteral("メール送信中(%1/%2) TO:%3");
+inline const QString kBadPort = QStringLiteral("SMTP Port が正しくありません: %1");
+inline const QString kPasswordNeedsTls = QStringLiteral(
+    "%1 は STARTTLS を提供していないため、パスワードを暗号化せずに送ることになるので送信しませんでした");
 inline const QString kNotSaved = QStringLiteral("ファイルを書き込めません: %1");
 inline const QString ActionCaption = QStringLiteral("Mail Sender");
 inline const QString EntryHint = QStringLiteral(
