@@ -4,6 +4,7 @@
 #include "archive/FirebirdClient.h"
 #include "archive/TDm_Ldb.h"
 #include "base/AbandonedFiles.h"
+#include "base/SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,15 +33,6 @@ bool isArchiveInUse(const QString& source, TDm_Ldb* dm)
     return !inUse.isEmpty() && inUse == QFileInfo(source).canonicalFilePath();
 }
 
-// A write's failure in the system's own words ("No space left on device"):
-// QFile says "Unknown error" for a short write.
-QString writeError(const QFile& out)
-{
-    const QString text = out.errorString();
-    return text.isEmpty() || text == QLatin1String("Unknown error") ? QString::fromLocal8Bit(std::strerror(errno))
-                                                                    : text;
-}
-
 // The file's bytes into an open temporary file, in blocks; a stop asked
 // for between two blocks ends it.
 bool copyContent(const QString& source, QFile& out, QString* error, const std::function<bool()>& stopRequested)
@@ -61,7 +53,7 @@ bool copyContent(const QString& source, QFile& out, QString* error, const std::f
             break;
         errno = 0;
         if (out.write(block.constData(), read) != read || !out.flush()) {
-            *error = writeError(out);
+            *error = writeFailure(out);
             return false;
         }
         if (stopRequested && stopRequested()) {

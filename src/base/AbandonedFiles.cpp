@@ -30,6 +30,11 @@ QString nameFor(const QString& folder, const QString& kind, const QString& tail)
         QStringLiteral(".%1-%2-%3-%4").arg(kind, hostPart()).arg(QCoreApplication::applicationPid()).arg(tail));
 }
 
+bool processHasEnded(qint64 pid)
+{
+    return pid > 0 && pid_t(pid) != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 int removeLeftovers(const QString& folder, const QString& kind)
 {
     const QRegularExpression name(QStringLiteral("^\\.%1-%2-(\\d+)-")
@@ -41,9 +46,8 @@ int removeLeftovers(const QString& folder, const QString& kind)
         const QRegularExpressionMatch match = name.match(file.fileName());
         if (!match.hasMatch() || file.isSymLink() || file.ownerId() != ::getuid())
             continue;
-        const pid_t pid = pid_t(match.captured(1).toLongLong());
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
-            continue; // its run is still going (or not ours to judge)
+        if (!processHasEnded(match.captured(1).toLongLong()))
+            continue;
         if (QFile::remove(file.filePath()))
             ++removed;
     }

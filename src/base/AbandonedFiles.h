@@ -13,6 +13,11 @@ namespace AbandonedFiles {
 // for a QTemporaryFile template, or a unique text and an extension).
 QString nameFor(const QString& folder, const QString& kind, const QString& tail);
 
+// Whether the process of this machine with that id has ended (and so left
+// what it wrote behind); false for this process and for one still running
+// or not ours to judge.
+bool processHasEnded(qint64 pid);
+
 // Removes the files of that kind in the folder whose process on this
 // machine has ended; returns how many.
 int removeLeftovers(const QString& folder, const QString& kind);

@@ -10,6 +10,14 @@
 #include <cstring>
 #include <fcntl.h>
 
+QString writeFailure(const QFileDevice& file)
+{
+    const QString text = file.errorString();
+    if ((text.isEmpty() || text == QLatin1String("Unknown error")) && errno != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return text;
+}
+
 namespace {
 
 // The bytes in a new temporary file beside path; its name, or empty with
@@ -27,12 +35,9 @@ QString writeTemporary(const QString& path, const QByteArray& bytes, QString* er
     QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.tallowin-XXXXXX"));
     if (!temporary.open())
         return fail(temporary.errorString());
-    if (temporary.write(bytes) != bytes.size() || !temporary.flush()) {
-        const QString why = temporary.errorString();
-        return fail(why.isEmpty() || why == QLatin1String("Unknown error")
-                        ? QString::fromLocal8Bit(std::strerror(errno))
-                        : why);
-    }
+    errno = 0;
+    if (temporary.write(bytes) != bytes.size() || !temporary.flush())
+        return fail(writeFailure(temporary));
     temporary.setAutoRemove(false);
     const QString name = temporary.fileName();
     temporary.close();

@@ -43,6 +43,7 @@ QString readMbox(const QString& path, const std::function<bool(const Message&)>&
     // line breaks is never read whole; only a piece that starts a line can
     // be a separator.
     bool atLineStart = true;
+    const QDateTime fileTime = QFileInfo(file).lastModified();
     while (!file.atEnd()) {
         const QByteArray line = file.readLine(kLinePiece);
         if (line.isEmpty() && file.error() != QFileDevice::NoError)
@@ -56,7 +57,7 @@ QString readMbox(const QString& path, const std::function<bool(const Message&)>&
             lastBlank = 0;
             message.fallbackDate = MailDate::fromMboxSeparator(line.trimmed());
             if (!message.fallbackDate.isValid())
-                message.fallbackDate = QFileInfo(file).lastModified();
+                message.fallbackDate = fileTime;
             continue;
         }
         if (!inMessage)

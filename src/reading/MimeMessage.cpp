@@ -177,7 +177,7 @@ QByteArray withFirstContentTypeOnly(const QByteArray& bytes)
         next = next < 0 ? bytes.size() : next + 1;
         const char first = bytes.at(line);
         if (first != ' ' && first != '\t') {
-            const bool contentType = bytes.mid(line, 13).compare("Content-Type:", Qt::CaseInsensitive) == 0;
+            const bool contentType = next - line >= 13 && qstrnicmp(bytes.constData() + line, "Content-Type:", 13) == 0;
             dropping = contentType && seen;
             seen = seen || contentType;
         }

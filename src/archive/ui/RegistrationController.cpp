@@ -8,6 +8,7 @@
 #include "base/FileTimes.h"
 #include "base/Prompt.h"
 #include "base/SafePath.h"
+#include "base/SafeWrite.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
 #include "reading/DisplayedMessage.h"
@@ -31,6 +32,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QUrl>
+
+#include <cerrno>
 
 using namespace ArchiveTexts;
 
@@ -316,7 +319,7 @@ bool RegistrationController::copyDropped(const DropItem& item, const QString& wo
         return false;
     QFile target(workCopy);
     const auto failed = [&] {
-        *error = target.errorString() + QStringLiteral(": ") + workCopy;
+        *error = writeFailure(target) + QStringLiteral(": ") + workCopy;
         return false;
     };
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -329,6 +332,7 @@ bool RegistrationController::copyDropped(const DropItem& item, const QString& wo
         const qint64 got = source->read(buffer.data(), buffer.size());
         if (got <= 0)
             break;
+        errno = 0;
         if (target.write(buffer.constData(), got) != got)
             return failed();
         copied += got;

@@ -1,5 +1,6 @@
 #include "reading/tnef/TnefExtraction.h"
 
+#include "base/AbandonedFiles.h"
 #include "reading/MimeMessage.h"
 #include "reading/tnef/TnefAttachmentParser.h"
 #include "reading/tnef/TnefReader.h"
@@ -9,8 +10,6 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <signal.h>
 #include <unistd.h>
 
 namespace TnefExtraction {
@@ -62,8 +61,7 @@ int removeAbandonedScratchFolders()
         const QRegularExpressionMatch match = name.match(folder.fileName());
         if (!match.hasMatch() || folder.isSymLink() || folder.ownerId() != ::getuid())
             continue;
-        const pid_t pid = pid_t(match.captured(1).toLongLong());
-        if (::kill(pid, 0) == 0 || errno != ESRCH)
+        if (!AbandonedFiles::processHasEnded(match.captured(1).toLongLong()))
             continue; // its run is still going (or not ours to judge)
         if (QDir(folder.filePath()).removeRecursively())
             ++removed;
