@@ -1,6 +1,7 @@
 #include "sender/RtfBody.h"
 
-#include "reading/Charsets.h"
+#include "reading/CodePages.h"
+#include "reading/rtf/RtfTokenizer.h"
 
 #include <QColor>
 #include <QHash>
@@ -10,17 +11,9 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
-#include <algorithm>
-#include <cctype>
-#include <climits>
-
 namespace RtfBody {
 
 namespace {
-
-// Groups nest at most this deep; deeper ones are read as text of the last
-// level, so hostile nesting cannot exhaust the stack of states.
-constexpr int kMaxDepth = 200;
 
 enum class Destination { Text, FontTable, ColorTable, Skip };
 
@@ -34,7 +27,6 @@ struct GroupState
     bool underline = false;
     bool strike = false;
     int color = 0;
-    int uc = 1;
 };
 
 struct Font
@@ -43,46 +35,6 @@ struct Font
     QByteArray nameBytes;
     int codePage = 0; // 0: the document's
 };
-
-int codePageOfCharset(int charset)
-{
-    switch (charset) {
-    case 128:
-        return 932;
-    case 129:
-        return 949;
-    case 134:
-        return 936;
-    case 136:
-        return 950;
-    case 161:
-        return 1253;
-    case 162:
-        return 1254;
-    case 177:
-        return 1255;
-    case 178:
-        return 1256;
-    case 186:
-        return 1257;
-    case 204:
-        return 1251;
-    case 222:
-        return 874;
-    case 238:
-        return 1250;
-    default:
-        return 1252;
-    }
-}
-
-QString decodeCodePage(const QByteArray& bytes, int codePage)
-{
-    if (codePage == 65001)
-        return QString::fromUtf8(bytes);
-    const QByteArray name = "CP" + QByteArray::number(codePage);
-    return Charsets::decodeWithIconvName(bytes, name, "CP1252");
-}
 
 bool skippedDestination(const QByteArray& word)
 {
@@ -148,31 +100,30 @@ public:
     void run()
     {
         m_states.append(GroupState());
-        const qsizetype n = m_rtf.size();
-        while (m_pos < n) {
-            const char c = m_rtf.at(m_pos);
-            if (c == '{') {
+        RtfTokenizer tokens(m_rtf);
+        for (RtfTokenizer::Token token = tokens.next(); token.kind != RtfTokenizer::Token::Kind::End;
+             token = tokens.next()) {
+            switch (token.kind) {
+            case RtfTokenizer::Token::Kind::GroupStart:
                 flushBytes();
-                ++m_pos;
-                if (m_states.size() < kMaxDepth)
-                    m_states.append(m_states.last());
-                else
-                    ++m_overflow;
-            } else if (c == '}') {
+                m_states.append(m_states.last());
+                break;
+            case RtfTokenizer::Token::Kind::GroupEnd:
                 flushBytes();
-                ++m_pos;
-                if (m_overflow > 0)
-                    --m_overflow;
-                else if (m_states.size() > 1)
+                if (m_states.size() > 1)
                     closeGroup();
-            } else if (c == '\\') {
-                ++m_pos;
-                control();
-            } else if (c == '\r' || c == '\n') {
-                ++m_pos;
-            } else {
-                ++m_pos;
-                textByte(c);
+                break;
+            case RtfTokenizer::Token::Kind::Word:
+                controlWord(token);
+                break;
+            case RtfTokenizer::Token::Kind::Byte:
+                textByte(token.byte);
+                break;
+            case RtfTokenizer::Token::Kind::Character:
+                character(token.unit);
+                break;
+            case RtfTokenizer::Token::Kind::End:
+                break;
             }
         }
         flushBytes();
@@ -191,79 +142,19 @@ private:
             finishFontName();
     }
 
-    void control()
-    {
-        if (m_pos >= m_rtf.size())
-            return;
-        const char c = m_rtf.at(m_pos);
-        if (std::isalpha(static_cast<unsigned char>(c))) {
-            QByteArray word;
-            while (m_pos < m_rtf.size() && std::isalpha(static_cast<unsigned char>(m_rtf.at(m_pos)))
-                   && word.size() < 32)
-                word += m_rtf.at(m_pos++);
-            bool hasParam = false;
-            long long param = 0;
-            bool negative = false;
-            if (m_pos < m_rtf.size() && m_rtf.at(m_pos) == '-') {
-                negative = true;
-                ++m_pos;
-            }
-            int digits = 0;
-            while (m_pos < m_rtf.size() && std::isdigit(static_cast<unsigned char>(m_rtf.at(m_pos)))) {
-                if (digits++ < 10)
-                    param = param * 10 + (m_rtf.at(m_pos) - '0');
-                hasParam = true;
-                ++m_pos;
-            }
-            if (negative)
-                param = -param;
-            if (m_pos < m_rtf.size() && m_rtf.at(m_pos) == ' ')
-                ++m_pos;
-            controlWord(word, hasParam, int(std::clamp<long long>(param, INT_MIN, INT_MAX)));
-            return;
-        }
-        ++m_pos;
-        switch (c) {
-        case '\'': {
-            if (m_pos + 2 <= m_rtf.size()) {
-                bool ok = false;
-                const int byte = m_rtf.mid(m_pos, 2).toInt(&ok, 16);
-                m_pos += 2;
-                if (ok)
-                    textByte(char(byte));
-            }
-            return;
-        }
-        case '*':
-            // An optional destination this reader does not know.
-            flushBytes();
-            state().destination = Destination::Skip;
-            return;
-        case '~':
-            unicodeChar(0x00A0);
-            return;
-        case '_':
-            unicodeChar(0x2011);
-            return;
-        case '-':
-            return;
-        case '\r':
-        case '\n':
-            controlWord("par", false, 0);
-            return;
-        default:
-            textByte(c); // \\ \{ \} and any other escaped character
-            return;
-        }
-    }
-
-    void controlWord(const QByteArray& word, bool hasParam, int param)
+    void controlWord(const RtfTokenizer::Token& token)
     {
         flushBytes();
         GroupState& s = state();
         if (s.destination == Destination::Skip)
             return;
-        if (word == "fonttbl") {
+        const QByteArray& word = token.word;
+        const bool hasParam = token.hasParameter;
+        const int param = token.parameter;
+        if (token.starred) {
+            // An optional destination this reader does not know.
+            s.destination = Destination::Skip;
+        } else if (word == "fonttbl") {
             s.destination = Destination::FontTable;
         } else if (word == "colortbl") {
             s.destination = Destination::ColorTable;
@@ -279,32 +170,13 @@ private:
             m_codePage = param;
         } else if (word == "deff" && hasParam) {
             m_defaultFont = param;
-        } else if (word == "uc" && hasParam) {
-            s.uc = qBound(0, param, 10);
-        } else if (word == "u" && hasParam) {
-            unicodeChar(char16_t(param < 0 ? param + 65536 : param));
-            m_skip = s.uc;
         } else if (word == "par" || word == "sect") {
             flushText();
             ++m_pendingParagraphs;
         } else if (word == "line") {
-            unicodeChar(0x2028);
+            character(0x2028);
         } else if (word == "tab") {
-            unicodeChar(u'\t');
-        } else if (word == "emdash") {
-            unicodeChar(0x2014);
-        } else if (word == "endash") {
-            unicodeChar(0x2013);
-        } else if (word == "lquote") {
-            unicodeChar(0x2018);
-        } else if (word == "rquote") {
-            unicodeChar(0x2019);
-        } else if (word == "ldblquote") {
-            unicodeChar(0x201C);
-        } else if (word == "rdblquote") {
-            unicodeChar(0x201D);
-        } else if (word == "bullet") {
-            unicodeChar(0x2022);
+            character(u'\t');
         } else {
             formatWord(word, hasParam, param);
         }
@@ -345,12 +217,9 @@ private:
             m_definingFont = param;
             m_fonts[param] = Font();
         } else if (word == "fcharset" && hasParam && m_fonts.contains(m_definingFont)) {
-            m_fonts[m_definingFont].codePage = codePageOfCharset(param);
+            m_fonts[m_definingFont].codePage = CodePages::ofRtfCharset(param);
         } else if (word == "cpg" && hasParam && m_fonts.contains(m_definingFont)) {
             m_fonts[m_definingFont].codePage = param;
-        } else if (word == "u" && hasParam && m_fonts.contains(m_definingFont)) {
-            m_fonts[m_definingFont].name += QChar(char16_t(param < 0 ? param + 65536 : param));
-            m_skip = state().uc;
         }
     }
 
@@ -371,24 +240,28 @@ private:
     {
         if (!m_fonts.contains(m_definingFont))
             return;
+        decodeFontNameBytes();
         Font& f = m_fonts[m_definingFont];
-        if (!f.nameBytes.isEmpty()) {
-            f.name += decodeCodePage(f.nameBytes, f.codePage ? f.codePage : m_codePage);
-            f.nameBytes.clear();
-        }
         const qsizetype semicolon = f.name.indexOf(u';');
         if (semicolon >= 0)
             f.name.truncate(semicolon);
         f.name = f.name.trimmed();
     }
 
+    // The font name's code page bytes so far, as text (before a \uN that
+    // follows them, or at the name's end).
+    void decodeFontNameBytes()
+    {
+        Font& f = m_fonts[m_definingFont];
+        if (!f.nameBytes.isEmpty()) {
+            f.name += CodePages::decode(f.nameBytes, f.codePage ? f.codePage : m_codePage);
+            f.nameBytes.clear();
+        }
+    }
+
     void textByte(char c)
     {
         GroupState& s = state();
-        if (m_skip > 0) {
-            --m_skip;
-            return;
-        }
         switch (s.destination) {
         case Destination::Skip:
             return;
@@ -419,15 +292,19 @@ private:
     {
         if (m_bytes.isEmpty())
             return;
-        appendText(decodeCodePage(m_bytes, currentCodePage()));
+        appendText(CodePages::decode(m_bytes, currentCodePage()));
         m_bytes.clear();
     }
 
-    void unicodeChar(char16_t c)
+    void character(char16_t c)
     {
         flushBytes();
-        if (state().destination == Destination::Text)
+        if (state().destination == Destination::Text) {
             appendText(QString(QChar(c)));
+        } else if (state().destination == Destination::FontTable && m_fonts.contains(m_definingFont)) {
+            decodeFontNameBytes();
+            m_fonts[m_definingFont].name += QChar(c);
+        }
     }
 
     QTextCharFormat currentFormat() const
@@ -474,9 +351,7 @@ private:
     Sink& m_sink;
     qsizetype m_pos = 0;
     QList<GroupState> m_states;
-    int m_overflow = 0;
     int m_pendingParagraphs = 0;
-    int m_skip = 0;
     int m_codePage = 1252;
     int m_defaultFont = 0;
     int m_definingFont = -1;

@@ -1,6 +1,6 @@
 #include "reading/msg/MapiProperties.h"
 
-#include "reading/Charsets.h"
+#include "reading/CodePages.h"
 
 #include <QtEndian>
 
@@ -13,44 +13,7 @@ constexpr quint16 kLong = 0x0003;
 constexpr quint16 kSysTime = 0x0040;
 constexpr quint16 kObject = 0x000D;
 
-QByteArray codePageName(int codePage)
-{
-    switch (codePage) {
-    case 932:
-        return "CP932";
-    case 65001:
-        return "UTF-8";
-    case 50220:
-    case 50221:
-    case 50222:
-        return "ISO-2022-JP";
-    case 51932:
-    case 20932:
-        return "EUC-JP";
-    case 936:
-        return "GBK";
-    case 950:
-        return "BIG5";
-    case 949:
-        return "CP949";
-    case 20127:
-        return "US-ASCII";
-    case 28591:
-        return "ISO-8859-1";
-    case 0:
-        return {};
-    default:
-        return codePage >= 1250 && codePage <= 1258 ? "windows-" + QByteArray::number(codePage)
-                                                    : "CP" + QByteArray::number(codePage);
-    }
-}
-
 } // namespace
-
-QString decodeCodePage(const QByteArray& bytes, int codePage)
-{
-    return Charsets::decode(bytes, codePageName(codePage));
-}
 
 MapiProperties::MapiProperties(OleStorage storage, Object object)
     : m_storage(std::move(storage))
@@ -84,7 +47,7 @@ std::optional<QString> MapiProperties::string(quint16 id, int codePage) const
     if (auto eight = m_storage.stream(streamName(id, kString8))) {
         while (eight->endsWith('\0'))
             eight->chop(1);
-        return decodeCodePage(*eight, codePage);
+        return CodePages::decode(*eight, codePage);
     }
     return std::nullopt;
 }

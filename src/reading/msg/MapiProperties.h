@@ -59,7 +59,3 @@ constexpr quint16 AttachLongFilename = 0x3707;
 constexpr quint16 InternetCodepage = 0x3FDE;
 constexpr quint16 MessageCodepage = 0x3FFD;
 } // namespace MapiTag
-
-// The text of a code page's 8-bit strings (932 is Shift_JIS with
-// Microsoft's extensions); unknown code pages fall back as Charsets does.
-QString decodeCodePage(const QByteArray& bytes, int codePage);

@@ -1,6 +1,7 @@
 #include "reading/msg/OutlookMessage.h"
 
 #include "reading/Charsets.h"
+#include "reading/CodePages.h"
 #include "reading/msg/CompressedRtf.h"
 #include "reading/msg/MapiProperties.h"
 #include "reading/msg/RtfHtml.h"
@@ -61,7 +62,7 @@ QString htmlFromBinary(const QByteArray& bytes, int codePage)
         if (!name.isEmpty())
             return Charsets::decode(bytes, name);
     }
-    return decodeCodePage(bytes, codePage == 0 ? 65001 : codePage);
+    return CodePages::decode(bytes, codePage == 0 ? 65001 : codePage);
 }
 
 // 8-bit MAPI strings are in the Windows code page of the writer; without

@@ -1,6 +1,6 @@
 #include "reading/tnef/TnefReader.h"
 
-#include "reading/Charsets.h"
+#include "reading/CodePages.h"
 
 #include <QIODevice>
 
@@ -89,16 +89,9 @@ void TTnefReader::ReadBytes(QIODevice* destination, qint64 length)
 
 QString TTnefReader::decode8bit(const QByteArray& bytes) const
 {
-    // Code page 0 or one iconv does not know: Windows-1252, the usual
-    // default 8-bit code page of the Windows systems that write TNEF.
-    QByteArray name = "CP1252";
-    if (FOemCodePage == 65001)
-        name = "UTF-8";
-    else if (FOemCodePage == 932)
-        name = "CP932";
-    else if (FOemCodePage > 0)
-        name = "CP" + QByteArray::number(FOemCodePage);
-    return Charsets::decodeWithIconvName(bytes, name, "CP1252");
+    // Code page 0: Windows-1252, the usual default 8-bit code page of the
+    // Windows systems that write TNEF.
+    return CodePages::decode(bytes, FOemCodePage > 0 ? FOemCodePage : 1252);
 }
 
 QString TTnefReader::ReadString()
