@@ -14,6 +14,7 @@
 #include "reading/MimeMessage.h"
 #include "reading/ReadingTexts.h"
 #include "reading/Zoom.h"
+#include "reading/ui/AttachmentController.h"
 #include "reading/ui/MailWebView.h"
 #include "settings/AppSettings.h"
 #include "settings/ParameterTable.h"
@@ -36,8 +37,6 @@
 
 using namespace ReadingTexts;
 
-using namespace AttachmentRules;
-
 // The display's hand-over points, bound to the window's panes and lists.
 class ReadingController::WindowSink final : public DisplaySink
 {
@@ -47,7 +46,10 @@ public:
     { }
 
     void showPage(int page) override { m_c.m_window.showPage(page); }
-    void listAttachment(const MimePart&, const AttachmentListing& item) override { m_c.listInList1(item); }
+    void listAttachment(const MimePart&, const AttachmentListing& item) override
+    {
+        m_c.m_attachments->listInList1(item);
+    }
     bool extractTnef(const MimePart& part) override { return m_c.tnefExtraction ? m_c.tnefExtraction(part) : true; }
     void setText(const QString& text) override { m_c.m_window.textPane()->setPlainText(text); }
     void showHtml(const QString& html) override { m_c.showHtml(html); }
@@ -70,20 +72,12 @@ private:
 ReadingController::ReadingController(MainFrame& window, std::unique_ptr<Shell> shell)
     : QObject(&window)
     , m_window(window)
-    , m_shell(std::move(shell))
+    , m_attachments(new AttachmentController(window, std::move(shell)))
 {
-    if (!m_shell)
-        m_shell = std::make_unique<XdgShell>(window.childProcesses());
     m_web = new MailWebView;
     auto* layout = new QVBoxLayout(window.page(MainFrame::HtmlPage));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_web);
-    for (QListWidget* list : {window.attachmentList(1), window.attachmentList(2)}) {
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setContextMenuPolicy(Qt::CustomContextMenu);
-        list->installEventFilter(this);
-    }
-    buildActions();
 
     MainActions* a = window.actions();
     connect(a->Zoom_IncMgn, &QAction::triggered, this, &ReadingController::Zoom_IncMgnExecute);
@@ -101,72 +95,9 @@ ReadingController::ReadingController(MainFrame& window, std::unique_ptr<Shell> s
     window.textPane()->installEventFilter(this);
     window.rawTextPane()->installEventFilter(this);
     window.textPane()->viewport()->installEventFilter(this);
-
-    connect(window.attachmentList(1), &QListWidget::itemSelectionChanged, this,
-            &ReadingController::ListView1SelectItem);
-    connect(window.attachmentList(2), &QListWidget::itemSelectionChanged, this,
-            &ReadingController::ListView2SelectItem);
-    connect(window.attachmentList(1), &QListWidget::itemDoubleClicked, this, &ReadingController::ListView1DblClick);
-    connect(window.attachmentList(1), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        ListView1Popup->popup(m_window.attachmentList(1)->viewport()->mapToGlobal(at));
-    });
-    connect(window.attachmentList(2), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        ListView2Popup->popup(m_window.attachmentList(2)->viewport()->mapToGlobal(at));
-    });
 }
 
 ReadingController::~ReadingController() = default;
-
-void ReadingController::buildActions()
-{
-    const auto make = [this](const char* name, const QString& caption, bool enabled) {
-        auto* action = new QAction(caption, &m_window);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setEnabled(enabled);
-        return action;
-    };
-    SavetoDisk = make("SavetoDisk", QStringLiteral("名前をつけて保存 (&N)"), false);
-    SavetoDisk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    OpenWith = make("OpenWith", QStringLiteral("規定のプログラムで開く (&W)"), false);
-    OpenWith->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    SaveToDiskA1 = make("SaveToDiskA1", QString(), true);
-    SaveToDiskA2 = make("SaveToDiskA2", QString(), true);
-    OpenWithA1 = make("OpenWithA1", QString(), true);
-    OpenWithA2 = make("OpenWithA2", QString(), true);
-    DecryptGpg = make("DecryptGpg", QStringLiteral("GnuPG復号 (&G)"), false);
-    SaveToDiskDGpg = make("SaveToDiskDGpg", QStringLiteral("GnuPG復号して保存 (&H)"), false);
-    DecryptGpgA1 = make("DecryptGpgA1", QString(), true);
-
-    ListView1Popup = new QMenu(&m_window);
-    ListView1Popup->setObjectName(QStringLiteral("ListView1Popup"));
-    ListView1Popup->addAction(SavetoDisk);
-    ListView1Popup->addSeparator();
-    ListView1Popup->addAction(OpenWith);
-    ListView1Popup->addSeparator();
-    ListView1Popup->addAction(DecryptGpg);
-    ListView1Popup->addAction(SaveToDiskDGpg);
-
-    ListView2Popup = new QMenu(&m_window);
-    ListView2Popup->setObjectName(QStringLiteral("ListView2Popup"));
-    ListView2Popup->addAction(SavetoDisk);
-    ListView2Popup->addSeparator();
-    ListView2Popup->addAction(OpenWith);
-    ListView2Popup->addSeparator();
-    QAction* decryptSave2 = ListView2Popup->addAction(QStringLiteral("GnuPG復号して保存 (&E)"));
-    decryptSave2->setEnabled(false);
-    connect(SaveToDiskDGpg, &QAction::changed, decryptSave2,
-            [this, decryptSave2] { decryptSave2->setEnabled(SaveToDiskDGpg->isEnabled()); });
-    connect(decryptSave2, &QAction::triggered, SaveToDiskDGpg, &QAction::trigger);
-
-    for (QAction* a : {SavetoDisk, OpenWith})
-        m_window.addAction(a);
-    connect(SavetoDisk, &QAction::triggered, this, &ReadingController::SavetoDiskExecute);
-    connect(OpenWith, &QAction::triggered, this, &ReadingController::OpenWithExecute);
-    connect(SaveToDiskA1, &QAction::triggered, this, &ReadingController::SaveToDiskA1Execute);
-    connect(SaveToDiskA2, &QAction::triggered, this, &ReadingController::SaveToDiskA2Execute);
-    connect(OpenWithA1, &QAction::triggered, this, &ReadingController::OpenWithA1Execute);
-    connect(OpenWithA2, &QAction::triggered, this, &ReadingController::OpenWithA2Execute);
-}
 
 // ---------------------------------------------------------------- display
 
@@ -174,10 +105,9 @@ void ReadingController::clearView()
 {
     m_rawPending.clear();
     m_web->close();
-    removeExecuteFile();
+    m_attachments->clear();
     m_displayed.reset();
     m_message.reset();
-    m_decrypted.reset();
 }
 
 bool ReadingController::beginDisplay()
@@ -192,8 +122,7 @@ bool ReadingController::beginDisplay()
         m_window.prompt().error(QStringLiteral("'%1' is not a valid floating point value").arg(zoomText));
         return false;
     }
-    if (m_icons1)
-        m_icons1->Clear();
+    m_attachments->clearList1Icons();
     return true;
 }
 
@@ -201,6 +130,7 @@ void ReadingController::adoptDisplayed(std::unique_ptr<DisplayedMessage> shown)
 {
     m_displayed = std::move(shown);
     m_message.reset();
+    m_attachments->items().showMail(nullptr);
 }
 
 bool ReadingController::DispEmlFile(const QString& path, const QString& storedName)
@@ -220,7 +150,8 @@ bool ReadingController::DispEmlFile(const QString& path, const QString& storedNa
     showRawText(shown->bytes());
     showFields(*shown);
 
-    m_icons1 = std::make_unique<TFileAssociationDetails>(m_window.state.CDpi);
+    m_attachments->items().showMail(m_message);
+    m_attachments->resetList1Icons();
     WindowSink sink(*this);
     if (!shown->walk(sink)) {
         // A hook ended the display and has said why: an incomplete message
@@ -379,12 +310,6 @@ bool ReadingController::eventFilter(QObject* watched, QEvent* event)
     if ((watched == m_window.textPane() || watched == m_window.textPane()->viewport())
         && event->type() == QEvent::Enter)
         m_window.actions()->EditorPrint->setEnabled(!m_window.textPane()->toPlainText().isEmpty());
-    if (event->type() == QEvent::Leave) {
-        if (watched == m_window.attachmentList(1))
-            ListView1MouseLeave();
-        else if (watched == m_window.attachmentList(2))
-            ListView2MouseLeave();
-    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -405,252 +330,4 @@ void ReadingController::EditorPrintExecute()
     QPrintDialog dialog(&printer, &m_window);
     if (dialog.exec() == QDialog::Accepted)
         m_window.activeEditor()->document()->print(&printer);
-}
-
-// ---------------------------------------------------------------- attachments
-
-void ReadingController::resetList1Icons()
-{
-    m_icons1 = std::make_unique<TFileAssociationDetails>(m_window.state.CDpi);
-}
-
-void ReadingController::listInList1(const AttachmentListing& item)
-{
-    if (!m_icons1)
-        resetList1Icons();
-    m_icons1->AddExtension(item.iconType);
-    if (item.opensWithProgram) {
-        OpenWithA1->setEnabled(true);
-        OpenWith->setEnabled(true);
-    }
-    m_icons1->GetFileIconsAndDescriptions();
-    Delay(100);
-    m_window.setPageVisible(MainFrame::Attachment1Page, true);
-    QListWidget* list = m_window.attachmentList(1);
-    auto* entry = new QListWidgetItem(item.caption, list);
-    entry->setToolTip(TFileAssociationDetails::descriptionForExtension(item.iconType));
-    const int index = list->count() - 1;
-    entry->setIcon(m_icons1->images().value(index));
-    list->setIconSize(QSize(m_icons1->iconSize(), m_icons1->iconSize()));
-}
-
-void ReadingController::listInList2(const QString& caption, const QString& iconType)
-{
-    QListWidget* list = m_window.attachmentList(2);
-    if (list->count() == 0 || !m_icons2)
-        m_icons2 = std::make_unique<TFileAssociationDetails>(m_window.state.CDpi);
-    m_icons2->AddExtension(iconType);
-    m_icons2->GetFileIconsAndDescriptions();
-    m_window.setPageVisible(MainFrame::Attachment2Page, true);
-    auto* entry = new QListWidgetItem(caption, list);
-    entry->setToolTip(TFileAssociationDetails::descriptionForExtension(iconType));
-    entry->setIcon(m_icons2->images().value(list->count() - 1));
-    list->setIconSize(QSize(m_icons2->iconSize(), m_icons2->iconSize()));
-}
-
-QString ReadingController::selectedCaption(int list) const
-{
-    QListWidget* view = list == 1 ? m_window.attachmentList(1) : m_window.attachmentList(2);
-    const QList<QListWidgetItem*> selected = view->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text();
-}
-
-void ReadingController::removeExecuteFile()
-{
-    if (!ExecuteFile.isEmpty() && QFile::exists(ExecuteFile))
-        QFile::remove(ExecuteFile);
-}
-
-void ReadingController::ListView1SelectItem()
-{
-    const QString caption = selectedCaption(1);
-    if (caption.isNull())
-        return;
-    SavetoDisk->setEnabled(true);
-    m_window.setStatusText(StatusPanel::Message, caption);
-    const List1Selection s = selectInList1(caption);
-    OpenWith->setEnabled(s.openWith);
-    DecryptGpg->setEnabled(s.decrypt);
-    SaveToDiskDGpg->setEnabled(s.decrypt);
-}
-
-void ReadingController::ListView2SelectItem()
-{
-    const QString caption = selectedCaption(2);
-    if (caption.isNull())
-        return;
-    SavetoDisk->setEnabled(true);
-    SaveToDiskA2->setEnabled(true);
-    const bool opens = list2Opens(caption);
-    OpenWith->setEnabled(opens);
-    OpenWithA2->setEnabled(opens);
-}
-
-void ReadingController::ListView1MouseLeave()
-{
-    if (!m_window.attachmentList(1)->selectedItems().isEmpty())
-        return;
-    for (QAction* a : {SavetoDisk, OpenWith, DecryptGpg, SaveToDiskDGpg})
-        a->setEnabled(false);
-}
-
-void ReadingController::ListView2MouseLeave()
-{
-    if (!m_window.attachmentList(2)->selectedItems().isEmpty())
-        return;
-    for (QAction* a : {SavetoDisk, SaveToDiskA2, OpenWith, OpenWithA2})
-        a->setEnabled(false);
-}
-
-void ReadingController::ListView1DblClick()
-{
-    const QString caption = selectedCaption(1);
-    if (caption.isNull())
-        return;
-    m_window.setStatusText(StatusPanel::Message, caption);
-    if (looksEncrypted(caption))
-        DecryptGpgA1->trigger();
-    else
-        OpenWithA1->trigger();
-}
-
-bool ReadingController::writeAttachment(const QString& caption, const QString& path, QString* error)
-{
-    if (m_displayed && m_displayed->kind() == MessageFileKind::Msg)
-        return outlookAttachment && outlookAttachment(caption, path); // says itself what failed
-    if (!m_message)
-        return false;
-    const MimePart* part = findAttachment(*m_message, caption);
-    return part && m_message->saveAttachment(*part, path, error);
-}
-
-// A write that failed is said with the system's reason; nothing half
-// written is opened.
-bool ReadingController::reportWrite(bool written, const QString& error)
-{
-    if (!written && !error.isEmpty())
-        m_window.prompt().error(kWriteFailed.arg(error));
-    return written;
-}
-
-void ReadingController::SavetoDiskExecute()
-{
-    const int page = m_window.currentPage();
-    if (page == MainFrame::Attachment1Page) {
-        const QString caption = selectedCaption(1);
-        const bool outlook = m_displayed && m_displayed->kind() == MessageFileKind::Msg;
-        if (outlook && !caption.isNull() && QFileInfo(caption).suffix().toLower() == QLatin1String("asc")) {
-            m_window.prompt().information(kAscUnsupported);
-            return;
-        }
-        SaveToDiskA1->trigger();
-    } else if (page == MainFrame::Attachment2Page) {
-        SaveToDiskA2->trigger();
-    }
-}
-
-void ReadingController::SaveToDiskA1Execute()
-{
-    const QString caption = selectedCaption(1);
-    if (caption.isNull())
-        return;
-    const QString target = m_window.prompt().saveFileName(SafeAttachName(caption), QString());
-    if (target.isEmpty())
-        return;
-    QString error;
-    reportWrite(writeAttachment(caption, target, &error), error);
-}
-
-// Where a list II item's bytes are, decided once: an attachment of the
-// decrypted message, or else the file a TNEF extraction unpacked under
-// mail_dat/2nd.
-ReadingController::List2Item ReadingController::list2Item(const QString& caption) const
-{
-    List2Item item;
-    item.part = m_decrypted ? findAttachment(*m_decrypted, caption) : nullptr;
-    if (!item.part)
-        item.unpacked = safeChildPath(tnefFolderPath(m_window.state.MyAppDataPath), caption);
-    return item;
-}
-
-void ReadingController::SaveToDiskA2Execute()
-{
-    const QString caption = selectedCaption(2);
-    if (caption.isNull())
-        return;
-    const QString target = m_window.prompt().saveFileName(caption, QString());
-    if (target.isEmpty())
-        return;
-    QString error;
-    const List2Item item = list2Item(caption);
-    if (item.part) {
-        reportWrite(m_decrypted->saveAttachment(*item.part, target, &error), error);
-        return;
-    }
-    QFile source(item.unpacked);
-    if (!source.open(QIODevice::ReadOnly)) {
-        m_window.prompt().information(kSaveDataMissing);
-        return;
-    }
-    // An unpacked file never replaces one that is there; that is said.
-    if (QFileInfo::exists(target)) {
-        m_window.prompt().information(kNotReplaced.arg(target));
-        return;
-    }
-    reportWrite(writeFileReplacing(target, source.readAll(), &error), error);
-}
-
-void ReadingController::OpenWithExecute()
-{
-    m_window.leaveStayOnTop();
-    const int page = m_window.currentPage();
-    if (page == MainFrame::Attachment1Page)
-        OpenWithA1->trigger();
-    else if (page == MainFrame::Attachment2Page)
-        OpenWithA2->trigger();
-}
-
-void ReadingController::OpenWithA1Execute()
-{
-    const QString caption = selectedCaption(1);
-    if (caption.isNull())
-        return;
-    // The name comes from the mail: it may not leave its folder, which is
-    // not the one of the message work copies.
-    const QString folder = attachmentFolderPath(m_window.state.MyAppDataPath);
-    QDir().mkpath(folder);
-    ExecuteFile = safeChildPath(folder, caption);
-    if (refusedForOpening(caption)) {
-        m_window.prompt().information(kNoProgram);
-        return;
-    }
-    QString error;
-    if (!reportWrite(writeAttachment(caption, ExecuteFile, &error), error))
-        return;
-    openAndWait(ExecuteFile);
-}
-
-void ReadingController::OpenWithA2Execute()
-{
-    const QString caption = selectedCaption(2);
-    if (caption.isNull())
-        return;
-    const List2Item item = list2Item(caption);
-    // A decrypted message's attachment is written into the work folder; an
-    // unpacked file opens where it lies.
-    ExecuteFile = item.part ? safeChildPath(workFolderPath(m_window.state.MyAppDataPath), caption) : item.unpacked;
-    if (refusedForOpening(caption)) {
-        m_window.prompt().information(kNoProgram);
-        return;
-    }
-    QString error;
-    if (item.part && !reportWrite(m_decrypted->saveAttachment(*item.part, ExecuteFile, &error), error))
-        return;
-    openAndWait(ExecuteFile);
-}
-
-void ReadingController::openAndWait(const QString& path)
-{
-    if (!m_shell->openAndWait(path))
-        m_window.prompt().information(kCannotStart);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "reading/MessageDisplay.h"
-#include "reading/ui/TFileAssociationDetails.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -10,18 +9,17 @@
 #include <memory>
 #include <optional>
 
+class AttachmentController;
 class DisplayedMessage;
 class MailWebView;
 class MimeMessage;
 struct MimePart;
-class QAction;
-class QMenu;
-class QListWidgetItem;
 class Shell;
 class MainFrame;
 
 // The reading of messages in the main window: the .eml display, the HTML
-// view and its zoom, the text pane, and the two attachment lists.
+// view and its zoom, the text pane; the attachment lists are handed to an
+// AttachmentController of their own.
 class ReadingController : public QObject
 {
     Q_OBJECT
@@ -50,18 +48,6 @@ public:
     void Zoom_DecMgnExecute() { zoom(false); }
     void EditorPrintExecute();
 
-    void ListView1SelectItem();
-    void ListView2SelectItem();
-    void ListView1MouseLeave();
-    void ListView2MouseLeave();
-    void ListView1DblClick();
-    void SavetoDiskExecute();
-    void SaveToDiskA1Execute();
-    void SaveToDiskA2Execute();
-    void OpenWithExecute();
-    void OpenWithA1Execute();
-    void OpenWithA2Execute();
-
     // Later subsystems plug in here: the TNEF extraction, the OpenPGP
     // decryption, the Outlook display and the archive.
     std::function<bool(const MimePart&)> tnefExtraction;
@@ -69,26 +55,12 @@ public:
     std::function<bool(const QString&)> headerlessDecryption;
     // The Outlook display of a .msg work copy; true when a message is on display afterwards.
     std::function<bool(const QString&)> outlookDisplay;
-    // Writes an attachment of the displayed Outlook message (SaveAsFile).
-    std::function<bool(const QString& caption, const QString& path)> outlookAttachment;
     ArchiveAccess archive;
 
-    // Lists an item in list II (TNEF contents, decrypted attachments).
-    void listInList2(const QString& caption, const QString& iconType);
-    // A decrypted message, whose attachments list II holds; "名前をつけて
-    // 保存" and "規定のプログラムで開く" on list II look in it first.
-    void setDecryptedMessage(std::shared_ptr<const MimeMessage> message) { m_decrypted = std::move(message); }
-    const MimeMessage* decryptedMessage() const { return m_decrypted.get(); }
+    // The attachment lists and their commands.
+    AttachmentController& attachments() const { return *m_attachments; }
     // HTML in the web view, as the display shows it (zoom included).
     void showHtmlPage(const QString& html) { showHtml(html); }
-    // The caption selected in list 1 or 2; null when none is.
-    QString selectedCaption(int list) const;
-    // Writes the list I attachment with this caption, of a mail or of an
-    // Outlook message; false when there is none.
-    bool writeAttachment(const QString& caption, const QString& path, QString* error = nullptr);
-    // Lists an attachment in list I (the Outlook display).
-    void listInList1(const AttachmentListing& item);
-    void resetList1Icons();
     // The display's start: the view cleared, the zoom settings read (false
     // when ZOOM is no number: it has been said).
     bool beginDisplay();
@@ -105,19 +77,6 @@ public:
     const MimeMessage* message() const { return m_message.get(); }
     bool ZoomFixedFlg() const { return m_zoomFixed; }
     double displayZoomFactor() const { return m_zoomFactor; }
-    QString ExecuteFile;
-
-    QAction* SavetoDisk = nullptr;
-    QAction* OpenWith = nullptr;
-    QAction* SaveToDiskA1 = nullptr;
-    QAction* SaveToDiskA2 = nullptr;
-    QAction* OpenWithA1 = nullptr;
-    QAction* OpenWithA2 = nullptr;
-    QAction* DecryptGpg = nullptr;
-    QAction* SaveToDiskDGpg = nullptr;
-    QAction* DecryptGpgA1 = nullptr;
-    QMenu* ListView1Popup = nullptr;
-    QMenu* ListView2Popup = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -126,33 +85,20 @@ private:
     class WindowSink;
     quint64 m_displaySerial = 0;
 
-    void buildActions();
     void clearView();
     void editField(int index, const QString& text);
     void markDerivedKey(bool derived);
-    bool reportWrite(bool written, const QString& error);
-    struct List2Item
-    {
-        const MimePart* part = nullptr; // of the decrypted message
-        QString unpacked;               // else: the unpacked file's path
-    };
-    List2Item list2Item(const QString& caption) const;
     void showHtml(const QString& html);
     // The message's source on the hidden "Data" page.
     void showRawText(const QByteArray& bytes);
     void zoom(bool increase);
     void showCaret();
-    void removeExecuteFile();
-    void openAndWait(const QString& path);
 
     MainFrame& m_window;
-    std::unique_ptr<Shell> m_shell;
+    AttachmentController* m_attachments;
     MailWebView* m_web = nullptr;
     std::shared_ptr<const MimeMessage> m_message;
-    std::shared_ptr<const MimeMessage> m_decrypted;
     std::unique_ptr<DisplayedMessage> m_displayed;
-    std::unique_ptr<TFileAssociationDetails> m_icons1;
-    std::unique_ptr<TFileAssociationDetails> m_icons2;
     double m_zoomFactor = 0.7;
     bool m_zoomFixed = true;
     static constexpr qsizetype kRawTextAtOnce = 1024 * 1024;

@@ -13,6 +13,7 @@
 #include "reading/DisplayedMessage.h"
 #include "reading/MailboxReader.h"
 #include "reading/msg/ui/OutlookController.h"
+#include "reading/ui/AttachmentController.h"
 #include "reading/ui/MailWebView.h"
 #include "reading/ui/ReadingController.h"
 #include "settings/AppSettings.h"
@@ -549,7 +550,7 @@ void TestRegistrationController::registersDisplayedBytesWhenTheWorkCopyIsGoneOrO
     QListWidget* list = m_window->attachmentList(1);
     QCOMPARE(list->count(), 1);
     list->setCurrentItem(list->item(0));
-    m_reading->OpenWithA1Execute();
+    m_reading->attachments().OpenWithA1Execute();
     const QString workCopy = m_window->state.MyAppDataPath + QStringLiteral("/mail_dat/X.eml");
     QCOMPARE(TestEnvironment::readFile(workCopy), outer);
     // Even a work copy overwritten or removed (a switch of settings folders

@@ -3,6 +3,7 @@
 #include "frame/ui/MainActions.h"
 #include "platform/Shell.h"
 #include "reading/DisplayedMessage.h"
+#include "reading/ui/AttachmentController.h"
 #include "reading/ui/MailWebView.h"
 #include "reading/ui/ReadingController.h"
 #include "support/GuiTest.h"
@@ -227,7 +228,7 @@ void TestReadingController::largeAttachmentShowsAndSavesWhole()
     m_prompt.saveAnswers = {target};
     m_window->attachmentList(1)->setCurrentItem(m_window->attachmentList(1)->item(0));
     m_window->showPage(TFrmQuillet::Attachment1Page);
-    m_reading->SavetoDisk->trigger();
+    m_reading->attachments().SavetoDisk->trigger();
     QCOMPARE(TestEnvironment::readFile(target), content);
 }
 
@@ -236,38 +237,38 @@ void TestReadingController::attachmentCommands()
     m_reading->DispEmlFile(writeMessage(QStringLiteral("alt.eml"), kAlternativeWithAttachment));
     QListWidget* list = m_window->attachmentList(1);
     list->setCurrentItem(list->item(2)); // encrypted.asc
-    QVERIFY(m_reading->SavetoDisk->isEnabled());
-    QVERIFY(!m_reading->OpenWith->isEnabled());
-    QVERIFY(m_reading->DecryptGpg->isEnabled());
-    QVERIFY(m_reading->SaveToDiskDGpg->isEnabled());
+    QVERIFY(m_reading->attachments().SavetoDisk->isEnabled());
+    QVERIFY(!m_reading->attachments().OpenWith->isEnabled());
+    QVERIFY(m_reading->attachments().DecryptGpg->isEnabled());
+    QVERIFY(m_reading->attachments().SaveToDiskDGpg->isEnabled());
     QCOMPARE(m_window->statusText(2), QStringLiteral("encrypted.asc"));
 
     list->setCurrentItem(list->item(0)); // 見積.pdf
-    QVERIFY(m_reading->OpenWith->isEnabled());
-    QVERIFY(!m_reading->DecryptGpg->isEnabled());
+    QVERIFY(m_reading->attachments().OpenWith->isEnabled());
+    QVERIFY(!m_reading->attachments().DecryptGpg->isEnabled());
 
     // Saving writes the decoded content under the chosen name.
     const QString target = m_env->root() + QStringLiteral("/saved.pdf");
     m_prompt.saveAnswers = {target};
     m_window->showPage(TFrmQuillet::Attachment1Page);
-    m_reading->SavetoDisk->trigger();
+    m_reading->attachments().SavetoDisk->trigger();
     QCOMPARE(m_prompt.saveSuggestions, QStringList{QStringLiteral("見積.pdf")});
     QCOMPARE(TestEnvironment::readFile(target), QByteArray("%PDF-1.4"));
 
     // Double click opens with the associated program.
-    m_reading->ListView1DblClick();
+    m_reading->attachments().ListView1DblClick();
     QCOMPARE(m_shell->opened.size(), 1);
     QCOMPARE(TestEnvironment::readFile(m_shell->opened.first()), QByteArray("%PDF-1.4"));
 
     // OpenPGP names are refused for opening.
     list->setCurrentItem(list->item(2));
-    m_reading->OpenWithA1Execute();
+    m_reading->attachments().OpenWithA1Execute();
     QCOMPARE(m_prompt.informations.last(), QStringLiteral("このファイルは起動できる規定のプログラムがありません"));
 
     // A program that cannot start is reported.
     m_shell->succeed = false;
     list->setCurrentItem(list->item(0));
-    m_reading->OpenWithA1Execute();
+    m_reading->attachments().OpenWithA1Execute();
     QCOMPARE(m_prompt.informations.last(), QStringLiteral("プログラムが起動できませんでした"));
     m_shell->succeed = true;
 
@@ -277,7 +278,7 @@ void TestReadingController::attachmentCommands()
     TestEnvironment::writeFile(blocked, "x");
     m_prompt.saveAnswers = {blocked + QStringLiteral("/saved.pdf")};
     m_window->showPage(TFrmQuillet::Attachment1Page);
-    m_reading->SavetoDisk->trigger();
+    m_reading->attachments().SavetoDisk->trigger();
     QCOMPARE(m_prompt.errors.size(), 1);
     QVERIFY2(m_prompt.errors.last().startsWith(QStringLiteral("ファイルを書き込めません: ")),
              qPrintable(m_prompt.errors.last()));
@@ -285,7 +286,7 @@ void TestReadingController::attachmentCommands()
     QDir(attachmentFolder).removeRecursively();
     TestEnvironment::writeFile(attachmentFolder, "in the way");
     const qsizetype openedBefore = m_shell->opened.size();
-    m_reading->OpenWithA1Execute();
+    m_reading->attachments().OpenWithA1Execute();
     QCOMPARE(m_prompt.errors.size(), 2);
     QCOMPARE(m_shell->opened.size(), openedBefore);
     QFile::remove(attachmentFolder);
@@ -293,9 +294,9 @@ void TestReadingController::attachmentCommands()
 
     // Leaving the list with nothing selected disables the commands.
     list->clearSelection();
-    m_reading->ListView1MouseLeave();
-    QVERIFY(!m_reading->SavetoDisk->isEnabled());
-    QVERIFY(!m_reading->OpenWith->isEnabled());
+    m_reading->attachments().ListView1MouseLeave();
+    QVERIFY(!m_reading->attachments().SavetoDisk->isEnabled());
+    QVERIFY(!m_reading->attachments().OpenWith->isEnabled());
 }
 
 void TestReadingController::openingKeepsHostileNamesInsideTheWorkFolder()
@@ -303,7 +304,7 @@ void TestReadingController::openingKeepsHostileNamesInsideTheWorkFolder()
     m_reading->DispEmlFile(writeMessage(QStringLiteral("alt.eml"), kAlternativeWithAttachment));
     QListWidget* list = m_window->attachmentList(1);
     list->setCurrentItem(list->item(1)); // ../../escape.txt
-    m_reading->OpenWithA1Execute();
+    m_reading->attachments().OpenWithA1Execute();
     // Attachments are opened from their own folder inside the work folder.
     const QString work = QFileInfo(m_window->state.MyAppDataPath + QStringLiteral("/mail_dat/att")).absoluteFilePath();
     QCOMPARE(m_shell->opened.size(), 1);
@@ -317,8 +318,8 @@ void TestReadingController::clearViewClosesWebViewAndEmptiesLists()
 {
     m_reading->DispEmlFile(writeMessage(QStringLiteral("alt.eml"), kAlternativeWithAttachment));
     m_window->attachmentList(1)->setCurrentItem(m_window->attachmentList(1)->item(0));
-    m_reading->OpenWithA1Execute();
-    const QString opened = m_reading->ExecuteFile;
+    m_reading->attachments().OpenWithA1Execute();
+    const QString opened = m_reading->attachments().ExecuteFile;
     QVERIFY(QFileInfo::exists(opened));
     m_window->ClearMessageView();
     QVERIFY(!m_reading->webView()->created());

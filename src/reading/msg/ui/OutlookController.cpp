@@ -10,6 +10,7 @@
 #include "reading/msg/MsgDisplay.h"
 #include "reading/msg/MsgFileOutlook.h"
 #include "reading/msg/MsgTexts.h"
+#include "reading/ui/AttachmentController.h"
 #include "reading/ui/ReadingController.h"
 #include "settings/AppSettings.h"
 
@@ -29,8 +30,6 @@ OutlookController::OutlookController(MainFrame& window, ReadingController& readi
     , LOutlook(std::move(outlook))
 {
     reading.outlookDisplay = [this](const QString& path) { return DispMsgFile(path); };
-    reading.outlookAttachment
-        = [this](const QString& caption, const QString& path) { return saveAttachment(caption, path); };
     connect(&window, &MainFrame::shuttingDown, this, [this] {
         // The name space first, then the application.
         LMItem.reset();
@@ -73,6 +72,8 @@ bool OutlookController::DispMsgFile(const QString& path)
     m_reading.showFields(*displayed);
     showBody(shown);
     m_reading.adoptDisplayed(std::move(displayed));
+    m_reading.attachments().items().showOutlook(
+        [this](const QString& caption, const QString& path) { return saveAttachment(caption, path); });
     old_MessageFile = mwk_MessageFile;
     if (!(m_window.state.pmode & PMode::ShownFromArchive))
         m_window.actions()->DBUpdate->setEnabled(true);
@@ -96,11 +97,11 @@ void OutlookController::showBody(const MsgDisplayResult& shown)
     m_window.textPane()->setPlainText(shown.text);
     if (shown.showHtml)
         m_reading.showHtmlPage(shown.html);
-    m_reading.resetList1Icons();
+    m_reading.attachments().resetList1Icons();
     Delay(100);
     m_window.showPage(MainFrame::Attachment1Page);
     for (const AttachmentListing& item : shown.attachments)
-        m_reading.listInList1(item);
+        m_reading.attachments().listInList1(item);
 }
 
 bool OutlookController::saveAttachment(const QString& caption, const QString& path)

@@ -12,6 +12,7 @@
 #include "reading/pgp/GpgProgram.h"
 #include "reading/pgp/PgpArmour.h"
 #include "reading/pgp/PgpTexts.h"
+#include "reading/ui/AttachmentController.h"
 #include "reading/ui/ReadingController.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsFolders.h"
@@ -51,9 +52,9 @@ PgpController::PgpController(MainFrame& window, ReadingController& reading)
     SaveToDiskD1Gpg->setObjectName(QStringLiteral("SaveToDiskD1Gpg"));
     SaveToDiskD2Gpg = new QAction(&window);
     SaveToDiskD2Gpg->setObjectName(QStringLiteral("SaveToDiskD2Gpg"));
-    connect(reading.DecryptGpg, &QAction::triggered, this, &PgpController::DecryptGpgExecute);
-    connect(reading.SaveToDiskDGpg, &QAction::triggered, this, &PgpController::SaveToDiskDGpgExecute);
-    connect(reading.DecryptGpgA1, &QAction::triggered, this, &PgpController::DecryptGpgA1Execute);
+    connect(reading.attachments().DecryptGpg, &QAction::triggered, this, &PgpController::DecryptGpgExecute);
+    connect(reading.attachments().SaveToDiskDGpg, &QAction::triggered, this, &PgpController::SaveToDiskDGpgExecute);
+    connect(reading.attachments().DecryptGpgA1, &QAction::triggered, this, &PgpController::DecryptGpgA1Execute);
     connect(SaveToDiskD1Gpg, &QAction::triggered, this, &PgpController::SaveToDiskD1GpgExecute);
     connect(SaveToDiskD2Gpg, &QAction::triggered, this, &PgpController::SaveToDiskD2GpgExecute);
 
@@ -236,7 +237,7 @@ bool PgpController::saveSelectedAttachment(const MimeMessage& message, const QSt
 // An item of list I, of a mail or of an Outlook message.
 bool PgpController::saveListedAttachment(const QString& caption)
 {
-    if (!m_reading.writeAttachment(caption, m_files.input)) {
+    if (!m_reading.attachments().items().write(AttachmentItems::List::I, caption, m_files.input).ok()) {
         m_window.prompt().error(kNoSuchPart.arg(caption));
         return false;
     }
@@ -256,7 +257,7 @@ bool PgpController::armourTest()
 
 void PgpController::DecryptGpgA1Execute()
 {
-    const QString caption = m_reading.selectedCaption(1);
+    const QString caption = m_reading.attachments().selectedCaption(1);
     if (!caption.isNull() && caption.contains(kUntitledAttachment)) {
         m_window.setStatusText(StatusPanel::Message, kAlreadyDecrypted);
         return;
@@ -264,8 +265,8 @@ void PgpController::DecryptGpgA1Execute()
     m_window.textPane()->clear();
     m_window.attachmentList(2)->clear();
     m_window.showPage(MainFrame::Attachment1Page);
-    m_reading.SavetoDisk->setEnabled(false);
-    m_reading.OpenWith->setEnabled(false);
+    m_reading.attachments().SavetoDisk->setEnabled(false);
+    m_reading.attachments().OpenWith->setEnabled(false);
     if (caption.isNull())
         return;
     m_files = PgpWorkFiles::forAttachment(workFolderPath(m_window.state.MyAppDataPath), caption);
@@ -287,7 +288,7 @@ void PgpController::listDecrypted(const MimeMessage* message)
             continue;
         const DecryptedMessage::Listing item = DecryptedMessage::listingFor(part.fileName);
         m_window.showPage(MainFrame::Attachment2Page);
-        m_reading.listInList2(item.caption, item.iconType);
+        m_reading.attachments().listInList2(item.caption, item.iconType);
     }
 }
 
@@ -301,12 +302,12 @@ void PgpController::ShowRunnerTerminate(const GpgRun::Outcome& outcome)
     m_window.attachmentList(2)->clear();
     if (outcome.written) {
         const DecryptedMessage::Shown shown = DecryptedMessage::show(takeOutput(), delimiter());
-        m_reading.setDecryptedMessage(shown.message);
+        m_reading.attachments().items().setDecrypted(shown.message);
         for (const DecryptedMessage::Step& step : shown.steps) {
             switch (step.kind) {
             case DecryptedMessage::Step::Attachment:
                 m_window.showPage(MainFrame::Attachment2Page);
-                m_reading.listInList2(step.value, step.iconType);
+                m_reading.attachments().listInList2(step.value, step.iconType);
                 break;
             case DecryptedMessage::Step::Html:
                 m_reading.showHtmlPage(step.value);
@@ -323,9 +324,10 @@ void PgpController::ShowRunnerTerminate(const GpgRun::Outcome& outcome)
 
 void PgpController::SaveToDiskD1GpgExecute()
 {
-    for (QAction* a : {m_reading.SavetoDisk, m_reading.SaveToDiskA2, m_reading.OpenWith, m_reading.OpenWithA2})
+    const AttachmentController& lists = m_reading.attachments();
+    for (QAction* a : {lists.SavetoDisk, lists.SaveToDiskA2, lists.OpenWith, lists.OpenWithA2})
         a->setEnabled(false);
-    const QString caption = m_reading.selectedCaption(1);
+    const QString caption = m_reading.attachments().selectedCaption(1);
     if (caption.isNull())
         return;
     m_files = PgpWorkFiles::forAttachment(workFolderPath(m_window.state.MyAppDataPath), caption);
@@ -351,7 +353,7 @@ void PgpController::SaveRunner1Terminate(const GpgRun::Outcome& outcome)
         if (message) {
             listDecrypted(message.get());
             text = DecryptedMessage::savedText(*message, delimiter());
-            m_reading.setDecryptedMessage(message);
+            m_reading.attachments().items().setDecrypted(message);
         }
     }
     m_files.removeBoth();
@@ -362,9 +364,10 @@ void PgpController::SaveRunner1Terminate(const GpgRun::Outcome& outcome)
 
 void PgpController::SaveToDiskD2GpgExecute()
 {
-    for (QAction* a : {m_reading.SavetoDisk, m_reading.OpenWith, m_reading.OpenWithA1})
+    const AttachmentController& lists = m_reading.attachments();
+    for (QAction* a : {lists.SavetoDisk, lists.OpenWith, lists.OpenWithA1})
         a->setEnabled(false);
-    const QString caption = m_reading.selectedCaption(2);
+    const QString caption = m_reading.attachments().selectedCaption(2);
     if (caption.isNull())
         return;
     m_files = PgpWorkFiles::forAttachment(workFolderPath(m_window.state.MyAppDataPath), caption);
@@ -375,7 +378,7 @@ void PgpController::SaveToDiskD2GpgExecute()
         m_window.prompt().information(kNotEncryptedFile);
         return;
     }
-    const MimeMessage* decrypted = m_reading.decryptedMessage();
+    const MimeMessage* decrypted = m_reading.attachments().items().decrypted();
     if (!decrypted || !saveSelectedAttachment(*decrypted, caption))
         return;
     if (gpgPath().isEmpty()) {

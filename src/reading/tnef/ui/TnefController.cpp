@@ -6,6 +6,7 @@
 #include "frame/ui/MainFrame.h"
 #include "reading/MimeMessage.h"
 #include "reading/tnef/TnefExtraction.h"
+#include "reading/ui/AttachmentController.h"
 #include "reading/ui/ReadingController.h"
 #include "settings/SettingsFolders.h"
 
@@ -41,8 +42,8 @@ bool TnefController::DecryptTnefA1Execute(const MimePart& part)
         m_extractedThisDisplay = true;
     }
     m_window.setPageVisible(MainFrame::Attachment1Page, true);
-    m_reading.SavetoDisk->setEnabled(false);
-    m_reading.OpenWith->setEnabled(false);
+    m_reading.attachments().SavetoDisk->setEnabled(false);
+    m_reading.attachments().OpenWith->setEnabled(false);
 
     const MimeMessage* message = m_reading.message();
     if (!message)
@@ -64,7 +65,7 @@ bool TnefController::DecryptTnefA1Execute(const MimePart& part)
         m_window.prompt().information(TnefExtraction::skippedText(skipped));
     for (const QString& name : m_listed.add(names)) {
         const QString suffix = QFileInfo(name).suffix();
-        m_reading.listInList2(name, suffix.isEmpty() ? QString() : u'.' + suffix);
+        m_reading.attachments().listInList2(name, suffix.isEmpty() ? QString() : u'.' + suffix);
         m_window.setPageVisible(MainFrame::Attachment2Page, true);
         m_window.showPage(MainFrame::Attachment2Page);
         QCoreApplication::processEvents();

@@ -10,6 +10,7 @@
 #include "reading/msg/MsgTexts.h"
 #include "reading/msg/ui/OutlookController.h"
 #include "reading/pgp/ui/PgpController.h"
+#include "reading/ui/AttachmentController.h"
 #include "reading/ui/MailWebView.h"
 #include "reading/ui/ReadingController.h"
 #include "settings/AppSettings.h"
@@ -118,10 +119,10 @@ void TestOutlookController::showsAMessageWithAnAttachmentAndSavesIt()
     m_window->attachmentList(1)->item(0)->setSelected(true);
     const QString target = m_env->root() + QStringLiteral("/saved.pdf");
     m_prompt.saveAnswers = {target};
-    m_reading->SaveToDiskA1Execute();
+    m_reading->attachments().SaveToDiskA1Execute();
     QCOMPARE(m_prompt.saveSuggestions, QStringList{QStringLiteral("請求書.pdf")});
     QCOMPARE(TestEnvironment::readFile(target), QByteArray("%PDF-1.4"));
-    m_reading->OpenWithA1Execute();
+    m_reading->attachments().OpenWithA1Execute();
     QCOMPARE(m_shell->opened.size(), 1);
     QCOMPARE(TestEnvironment::readFile(m_shell->opened.first()), QByteArray("%PDF-1.4"));
 }
@@ -197,7 +198,7 @@ void TestOutlookController::ascAttachmentDecryptsWithGnuPG()
     QCOMPARE(m_reading->displayed()->MDatType(), 3);
     QCOMPARE(captions(m_window->attachmentList(1)), QStringList{QStringLiteral("msg.asc")});
     m_window->attachmentList(1)->item(0)->setSelected(true);
-    m_reading->ListView1DblClick();
+    m_reading->attachments().ListView1DblClick();
     QCOMPARE(m_window->textPane()->toPlainText(), QStringLiteral("Outlook の暗号文"));
     QCOMPARE(m_prompt.informations, QStringList{QStringLiteral("復号完了")});
 }

@@ -4,6 +4,7 @@
 #include "reading/DisplayedMessage.h"
 #include "reading/pgp/PgpTexts.h"
 #include "reading/pgp/ui/PgpController.h"
+#include "reading/ui/AttachmentController.h"
 #include "reading/ui/MailWebView.h"
 #include "reading/ui/ReadingController.h"
 #include "settings/AppSettings.h"
@@ -98,9 +99,9 @@ void TestPgpController::pgpMimeAttachmentShowsInnerMessageAndList2()
     QVERIFY(m_reading->DispEmlFile(file));
     QCOMPARE(captions(m_window->attachmentList(1)), (QStringList{"ver.dat", "encrypted.asc"}));
     selectInList(1, QStringLiteral("encrypted.asc"));
-    QVERIFY(m_reading->DecryptGpg->isEnabled());
+    QVERIFY(m_reading->attachments().DecryptGpg->isEnabled());
     QSignalSpy loaded(m_reading->webView(), &MailWebView::loadFinished);
-    m_reading->ListView1DblClick(); // a double click on an encrypted-looking item decrypts it
+    m_reading->attachments().ListView1DblClick(); // a double click on an encrypted-looking item decrypts it
     QCOMPARE(m_prompt.informations, QStringList{kDone});
     QVERIFY(m_prompt.errors.isEmpty());
     // The inner message: its HTML in the web view, its attachments in list II.
@@ -116,7 +117,7 @@ void TestPgpController::pgpMimeAttachmentShowsInnerMessageAndList2()
     selectInList(2, QStringLiteral("invoice.pdf"));
     const QString saved = m_env->root() + QStringLiteral("/invoice.pdf");
     m_prompt.saveAnswers = {saved};
-    m_reading->SaveToDiskA2Execute();
+    m_reading->attachments().SaveToDiskA2Execute();
     QCOMPARE(TestEnvironment::readFile(saved), QByteArray("%PDF-1.4\n"));
 }
 
@@ -191,7 +192,7 @@ void TestPgpController::binaryDataAndPlainItemsAreRefused()
                  "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64");
     QVERIFY(m_reading->DispEmlFile(write(QStringLiteral("binary.eml"), mime)));
     selectInList(1, QStringLiteral("encrypted.gpg"));
-    m_reading->ListView1DblClick();
+    m_reading->attachments().ListView1DblClick();
     QCOMPARE(m_prompt.informations.size(), 2); // the header block, then the refusal
     QCOMPARE(m_prompt.informations.last(), kNotGpgData);
     QVERIFY(!QFileInfo::exists(workFolder() + QStringLiteral("/encrypted.gpg")));
@@ -205,8 +206,8 @@ void TestPgpController::binaryDataAndPlainItemsAreRefused()
     selectInList(2, QStringLiteral("invoice.pdf"));
     m_window->showPage(MainFrame::Attachment2Page);
     m_prompt.informations.clear();
-    m_reading->SaveToDiskDGpg->setEnabled(true);
-    m_reading->SaveToDiskDGpg->trigger();
+    m_reading->attachments().SaveToDiskDGpg->setEnabled(true);
+    m_reading->attachments().SaveToDiskDGpg->trigger();
     QCOMPARE(m_prompt.informations, QStringList{kNotEncryptedFile});
 }
 
@@ -218,7 +219,7 @@ void TestPgpController::savedDecryptedTextHasAByteOrderMark()
     const QString target = m_env->root() + QStringLiteral("/saved.txt");
     m_prompt.saveAnswers = {target};
     m_window->showPage(MainFrame::Attachment1Page);
-    m_reading->SaveToDiskDGpg->trigger();
+    m_reading->attachments().SaveToDiskDGpg->trigger();
     QCOMPARE(m_prompt.saveSuggestions, QStringList{QStringLiteral("encrypted.txt")});
     // The first text/plain part: the HTML is not what is saved.
     QCOMPARE(TestEnvironment::readFile(target), QByteArray("\xEF\xBB\xBFlater text"));
