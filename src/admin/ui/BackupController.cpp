@@ -7,6 +7,7 @@
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveController.h"
 #include "base/Prompt.h"
+#include "frame/ui/FolderBrowser.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
 #include "settings/AppSettings.h"
@@ -223,7 +224,10 @@ QWidget* BackupController::buildCommands()
             m_window.prompt().information(kNoSafe);
     });
     connect(MaskText, &QPlainTextEdit::textChanged, this, &BackupController::maskTextChanged);
-    connect(MaskSwitch, &QCheckBox::toggled, this, &BackupController::refreshFileList);
+    connect(MaskSwitch, &QCheckBox::toggled, this, [this] {
+        if (m_browser)
+            m_browser->refresh();
+    });
     connect(BackupFolder, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (!text.isEmpty())
             m_window.settings().buPath = text;
@@ -240,120 +244,14 @@ QWidget* BackupController::buildCommands()
     return box;
 }
 
-QWidget* BackupController::buildBrowser()
+FolderBrowser* BackupController::buildBrowser()
 {
-    AppSettings& settings = m_window.settings();
-    auto* box = new QGroupBox(QStringLiteral("【カレントフォルダー／ファイル・リスト】"));
-    auto* column = new QVBoxLayout(box);
-    auto* tools = new QHBoxLayout;
-    const auto tool = [&](const QString& hint, const QString& text) {
-        auto* b = new QToolButton(box);
-        b->setText(text);
-        b->setToolTip(hint);
-        tools->addWidget(b);
-        return b;
-    };
-    QToolButton* choose = tool(QStringLiteral("フォルダーの参照"), QStringLiteral("参照"));
-    QToolButton* treeSwitch = tool(QStringLiteral("フォルダー・ツリー表示"), QStringLiteral("ツリー"));
-    QToolButton* up = tool(QStringLiteral("上の階層へ"), QStringLiteral("↑"));
-    m_up = up;
-    const QStringList styles{QStringLiteral("アイコン表示"), QStringLiteral("小アイコン表示"),
-                             QStringLiteral("一覧表示"), QStringLiteral("詳細表示")};
-    for (int i = 0; i < styles.size(); ++i)
-        connect(tool(styles.at(i), QString::number(i + 1)), &QToolButton::clicked, this,
-                [this, i] { setViewStyle(i); });
-    QToolButton* home = tool(QStringLiteral("ホームフォルダーに設定します"), QStringLiteral("ホーム"));
-    QToolButton* listOnOff = tool(QStringLiteral("フォルダを開きます"), QStringLiteral("開閉"));
-    listOnOff->setObjectName(QStringLiteral("ListOnOff"));
-    tools->addStretch();
-    column->addLayout(tools);
-    PathBox = new QLineEdit(box);
-    PathBox->setObjectName(QStringLiteral("PathBox"));
-    column->addWidget(PathBox);
-    auto* row = new QHBoxLayout;
-    m_folders = new QFileSystemModel(box);
-    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    FolderTree = new QTreeView(box);
-    FolderTree->setModel(m_folders);
-    for (int c = 1; c < m_folders->columnCount(); ++c)
-        FolderTree->hideColumn(c);
-    FolderTree->setHeaderHidden(true);
-    FolderTree->setVisible(settings.window.treeViewSW);
-    FolderTree->setMinimumWidth(qMax(100, settings.window.treeViewWidth));
-    FileList = new QListWidget(box);
-    FileList->setObjectName(QStringLiteral("FileList"));
-    DetailList = new QTreeWidget(box);
-    DetailList->setObjectName(QStringLiteral("DetailList"));
-    DetailList->setRootIsDecorated(false);
-    DetailList->setHeaderLabels(
-        {QStringLiteral("名前"), QStringLiteral("サイズ"), QStringLiteral("種類"), QStringLiteral("更新日時")});
-    m_views = new QStackedWidget(box);
-    m_views->addWidget(FileList);
-    m_views->addWidget(DetailList);
-    row->addWidget(FolderTree);
-    row->addWidget(m_views, 1);
-    column->addLayout(row, 1);
-
-    // The root: the home folder when it can be used, else the desktop.
-    QString root = settings.homePath;
-    if (root.isEmpty() || !QFileInfo(root).isDir())
-        root = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!QFileInfo(root).isDir())
-        root = QDir::homePath();
-    FolderTree->setRootIndex(m_folders->setRootPath(root));
-    PathBox->setText(root);
-    setViewStyle(settings.viewStyleNum);
-
-    connect(FolderTree, &QTreeView::clicked, this,
-            [this](const QModelIndex& index) { browse(m_folders->filePath(index)); });
-    connect(PathBox, &QLineEdit::returnPressed, this, [this] { browse(PathBox->text()); });
-    connect(choose, &QToolButton::clicked, this, [this] {
-        const QString folder
-            = m_window.prompt().folderPath(QStringLiteral("【フォルダーを選択します】"), currentFolder());
-        if (folder.isEmpty())
-            return;
-        FolderTree->setRootIndex(m_folders->setRootPath(folder));
-        browse(folder);
-    });
-    connect(treeSwitch, &QToolButton::clicked, this, [this] {
-        FolderTree->setVisible(!FolderTree->isVisible());
-        if (FolderTree->isVisible() && FolderTree->width() < 10)
-            FolderTree->resize(100, FolderTree->height());
-        m_window.settings().window.treeViewSW = FolderTree->isVisible();
-    });
-    connect(up, &QToolButton::clicked, this, [this] {
-        const QString parent = QFileInfo(currentFolder()).absolutePath();
-        if (parent.startsWith(m_folders->rootPath()) && parent != currentFolder())
-            browse(parent);
-    });
-    connect(home, &QToolButton::clicked, this, [this] {
-        m_window.settings().homePath = currentFolder();
-        FolderTree->setRootIndex(m_folders->setRootPath(currentFolder()));
-    });
-    connect(listOnOff, &QToolButton::clicked, this, [this, listOnOff] {
-        if (FileList->count() > 0) {
-            FileList->clear();
-            DetailList->clear();
-            listOnOff->setToolTip(QStringLiteral("フォルダーを開きます"));
-        } else {
-            refreshFileList();
-            listOnOff->setToolTip(QStringLiteral("フォルダーを閉じます"));
-        }
-        updateSelectionCommands();
-    });
-    connect(FileList, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { fileDoubleClicked(FileList->row(item)); });
-    connect(DetailList, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item) { fileDoubleClicked(DetailList->indexOfTopLevelItem(item)); });
-    // Both views name the same entries: the details view's choice is the list's.
-    connect(DetailList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (item)
-            FileList->setCurrentRow(DetailList->indexOfTopLevelItem(item));
-    });
-    DetailList->installEventFilter(this);
-    connect(FolderTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &BackupController::rememberColumns);
-    return box;
+    m_browser = new FolderBrowser(m_window.settings(), m_window.prompt());
+    m_browser->setFileFilter(
+        [this](const QString& name) { return !MaskSwitch->isChecked() || BackupNaming::MatchFileMask(name, masks()); });
+    connect(m_browser, &FolderBrowser::listChanged, this, &BackupController::updateSelectionCommands);
+    connect(m_browser, &FolderBrowser::fileActivated, this, &BackupController::fileActivated);
+    return m_browser;
 }
 
 void BackupController::buildTab()
@@ -409,7 +307,7 @@ void BackupController::DBBackupExecute()
 
 QString BackupController::currentFolder() const
 {
-    return PathBox->text();
+    return m_browser->currentFolder();
 }
 
 QStringList BackupController::masks() const
@@ -417,115 +315,21 @@ QStringList BackupController::masks() const
     return MaskText->toPlainText().split(u'\n', Qt::SkipEmptyParts);
 }
 
-void BackupController::browse(const QString& folder)
+void BackupController::fileActivated(const QString& name)
 {
-    if (!QFileInfo(folder).isDir())
+    if (!FileSetS->isEnabled())
         return;
-    PathBox->setText(QFileInfo(folder).absoluteFilePath());
-    const QModelIndex index = m_folders->index(PathBox->text());
-    if (index.isValid())
-        FolderTree->setCurrentIndex(index);
-    // Up goes no higher than the browser's root.
-    const QString root = QDir::cleanPath(m_folders->rootPath());
-    const QString here = QDir::cleanPath(PathBox->text());
-    m_up->setEnabled(here != root && here.startsWith(root + u'/'));
-    refreshFileList();
-}
-
-// The file list does not follow the folder by itself: it is read here.
-void BackupController::refreshFileList()
-{
-    FileList->clear();
-    DetailList->clear();
-    const QLocale locale;
-    QFileIconProvider icons;
-    const QDir dir(currentFolder());
-    const QFileInfoList entries
-        = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                            QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
-    const bool masked = MaskSwitch->isChecked();
-    const QStringList lines = masks();
-    for (const QFileInfo& entry : entries) {
-        if (masked && !entry.isDir() && !BackupNaming::MatchFileMask(entry.fileName(), lines))
-            continue;
-        auto* item = new QListWidgetItem(icons.icon(entry), entry.fileName(), FileList);
-        item->setData(Qt::UserRole, entry.isDir());
-        auto* detail = new QTreeWidgetItem(DetailList);
-        detail->setIcon(0, icons.icon(entry));
-        detail->setText(0, entry.fileName());
-        detail->setText(1, entry.isDir() ? QString() : locale.formattedDataSize(entry.size()));
-        detail->setText(2, icons.type(entry));
-        detail->setText(3, entry.lastModified().toString(QStringLiteral("yyyy/MM/dd H:mm")));
-    }
-    updateSelectionCommands();
-}
-
-void BackupController::setViewStyle(int style)
-{
-    m_window.settings().viewStyleNum = qBound(0, style, 3);
-    switch (m_window.settings().viewStyleNum) {
-    case 0:
-        FileList->setViewMode(QListView::IconMode);
-        FileList->setIconSize(QSize(32, 32));
-        break;
-    case 1:
-        FileList->setViewMode(QListView::IconMode);
-        FileList->setIconSize(QSize(16, 16));
-        break;
-    default:
-        FileList->setViewMode(QListView::ListMode);
-        FileList->setIconSize(QSize(16, 16));
-        break;
-    }
-    const bool details = m_window.settings().viewStyleNum == 3;
-    m_views->setCurrentWidget(details ? static_cast<QWidget*>(DetailList) : FileList);
-    if (details)
-        restoreColumns();
-}
-
-// The details view's column widths, kept in "sListView" when the view has
-// at least three columns and no more than the settings hold.
-void BackupController::rememberColumns()
-{
-    FileBrowserColumns& columns = m_window.settings().fileBrowserColumns;
-    const int count = DetailList->columnCount();
-    if (m_window.settings().viewStyleNum != 3 || count < 3 || count > columns.heldWidthCount())
-        return;
-    for (int c = 0; c < count; ++c)
-        columns.widths[c] = DetailList->columnWidth(c);
-}
-
-void BackupController::restoreColumns()
-{
-    const FileBrowserColumns& columns = m_window.settings().fileBrowserColumns;
-    for (int c = 0; c < DetailList->columnCount() && c < columns.heldWidthCount(); ++c)
-        DetailList->setColumnWidth(c, columns.widths.value(c, FileBrowserColumns::DefaultWidth));
-}
-
-void BackupController::fileDoubleClicked(int row)
-{
-    QListWidgetItem* item = FileList->item(row);
-    if (!item || !FileSetS->isEnabled())
-        return;
-    FileList->setCurrentItem(item);
     FileSetSExecute();
     m_window.setStatusText(StatusPanel::Message,
                            m_window.statusText(StatusPanel::Message) + QStringLiteral(" ( ")
-                               + QDir(currentFolder()).filePath(item->text()) + QStringLiteral(" )"));
-}
-
-void BackupController::selectFile(const QString& name)
-{
-    const QList<QListWidgetItem*> found = FileList->findItems(name, Qt::MatchExactly);
-    if (!found.isEmpty())
-        FileList->setCurrentItem(found.first());
+                               + QDir(currentFolder()).filePath(name) + QStringLiteral(" )"));
 }
 
 // ---------------------------------------------------------------- commands
 
 void BackupController::updateSelectionCommands()
 {
-    const bool choose = FileList->count() > 0 && AfterList->count() == 0;
+    const bool choose = m_browser->count() > 0 && AfterList->count() == 0;
     FileSetA->setEnabled(choose);
     FileSetS->setEnabled(choose);
 }
@@ -534,12 +338,7 @@ void BackupController::FileSetAExecute()
 {
     BeforeList->clear();
     AfterList->clear();
-    QStringList names;
-    for (int i = 0; i < FileList->count(); ++i) {
-        if (!FileList->item(i)->data(Qt::UserRole).toBool())
-            names << FileList->item(i)->text();
-    }
-    const QStringList chosen = BackupSelection::bulk(currentFolder(), names);
+    const QStringList chosen = BackupSelection::bulk(currentFolder(), m_browser->fileNames());
     if (chosen.isEmpty()) {
         m_window.prompt().information(kNothingToSelect);
         return;
@@ -550,15 +349,15 @@ void BackupController::FileSetAExecute()
 
 void BackupController::FileSetSExecute()
 {
-    QListWidgetItem* item = FileList->currentItem();
-    if (!item)
+    const QString name = m_browser->currentName();
+    if (name.isNull())
         return;
     m_window.setStatusText(StatusPanel::Left, QString());
     m_window.setStatusText(StatusPanel::Message, QString());
     QStringList selected;
     for (int i = 0; i < BeforeList->count(); ++i)
         selected << BeforeList->item(i)->text();
-    const QFileInfo file(QDir(currentFolder()).filePath(item->text()));
+    const QFileInfo file(QDir(currentFolder()).filePath(name));
     const BackupSelection::Check check = BackupSelection::individual(file, selected);
     switch (check) {
     case BackupSelection::Check::NotAFile:
@@ -604,7 +403,7 @@ void BackupController::RunExecute()
         m_window.prompt().error(QStringLiteral("コピーできませんでした\r\n")
                                 + outcome.errors.join(QStringLiteral("\r\n")));
     RunButton->setEnabled(BeforeList->count() > 0);
-    refreshFileList();
+    m_browser->refresh();
     DoneButton->setEnabled(true);
 }
 
@@ -614,8 +413,7 @@ void BackupController::DoneExecute()
         b->setEnabled(false);
     BeforeList->clear();
     AfterList->clear();
-    FileList->clear();
-    DetailList->clear();
+    m_browser->clearList();
     m_window.setStatusText(StatusPanel::Left, QString());
     m_window.setStatusText(StatusPanel::Message, QString());
 }
@@ -652,8 +450,6 @@ void BackupController::commitLabel(bool typed)
 
 bool BackupController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == DetailList && event->type() == QEvent::FocusOut)
-        rememberColumns();
     // The masks are shown only on a panel tall enough for them (348 pixels at 96 dpi).
     if (MaskText && event->type() == QEvent::Resize && watched->objectName() == QLatin1String("CommandPanel"))
         MaskText->setVisible(static_cast<QWidget*>(watched)->height() >= int(348 * m_window.state.CFunc));
@@ -697,8 +493,7 @@ void BackupController::saveState()
     settings.chkBx9 = ChkBx9->isChecked();
     settings.rGroup4 = m_separator;
     settings.mskFlg = MaskSwitch->isChecked();
-    settings.window.treeViewWidth = FolderTree->width();
-    rememberColumns();
+    m_browser->saveState();
     StoredLists& lists = m_window.storedLists();
     lists.rankNames = m_labels.entries;
     lists.masks = masks();

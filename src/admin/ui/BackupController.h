@@ -5,6 +5,7 @@
 #include <QObject>
 
 class ArchiveController;
+class FolderBrowser;
 class MainFrame;
 class QAction;
 class QButtonGroup;
@@ -15,15 +16,11 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
-class QTreeView;
-class QFileSystemModel;
-class QStackedWidget;
-class QToolButton;
-class QTreeWidget;
 
 // "DBファイルのバックアップ": the backup mode. The upper pane shows the names
-// chosen and the names written; the "DB File処理" tab the folder browser,
-// the selection and run commands, the label, separator, date and masks.
+// chosen and the names written; the "DB File処理" tab a folder browser to
+// choose them in, the selection and run commands, the label, separator,
+// date and masks.
 class BackupController : public QObject
 {
     Q_OBJECT
@@ -38,10 +35,8 @@ public:
     void FileSetSExecute(); // "個別選択"
     void RunExecute();      // "バックアップ実行"
     void DoneExecute();     // "完了"
-    // Shows a folder in the browser and fills its file list.
-    void browse(const QString& folder);
-    // The name selected in the file list (for tests and the double click).
-    void selectFile(const QString& name);
+    // The folder the files to back up are chosen in.
+    FolderBrowser& browser() const { return *m_browser; }
 
     QListWidget* BeforeList = nullptr;
     QListWidget* AfterList = nullptr;
@@ -57,10 +52,6 @@ public:
     QCheckBox* MaskSwitch = nullptr;
     QPlainTextEdit* MaskText = nullptr;
     QLineEdit* BackupFolder = nullptr;
-    QLineEdit* PathBox = nullptr;
-    QListWidget* FileList = nullptr;   // icons and list views
-    QTreeWidget* DetailList = nullptr; // the details view, the same entries in columns
-    QTreeView* FolderTree = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,16 +59,12 @@ protected:
 private:
     void buildUpperPane();
     void buildTab();
-    QWidget* buildBrowser();
+    FolderBrowser* buildBrowser();
     QWidget* buildCommands();
     void applySwitches();
     void separatorChosen(int index);
     void updateSelectionCommands();
-    void refreshFileList();
-    void setViewStyle(int style);
-    void rememberColumns();
-    void restoreColumns();
-    void fileDoubleClicked(int row);
+    void fileActivated(const QString& name);
     void commitLabel(bool typed);
     void maskTextChanged();
     void saveState();
@@ -87,9 +74,7 @@ private:
     MainFrame& m_window;
     ArchiveController& m_archive;
     QAction* m_action = nullptr;
-    QFileSystemModel* m_folders = nullptr;
-    QStackedWidget* m_views = nullptr;
-    QToolButton* m_up = nullptr;
+    FolderBrowser* m_browser = nullptr;
     PatternHistory m_labels;
     int m_separator = 0;
 };

@@ -5,6 +5,7 @@
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveController.h"
 #include "archive/ui/ArchiveListController.h"
+#include "frame/ui/FolderBrowser.h"
 #include "frame/ui/MainActions.h"
 #include "reading/ui/ReadingController.h"
 #include "settings/AppSettings.h"
@@ -112,8 +113,8 @@ void TestBackupController::entersBackupModeAndClosesTheList()
 void TestBackupController::selectsTwoFilesAndRunsWithLabelAndDate()
 {
     m_window->actions()->DBBackup->trigger();
-    m_backup->browse(m_source);
-    QCOMPARE(listed(m_backup->FileList), (QStringList{".hidden", "mail.fdb", "old.gdb"}));
+    m_backup->browser().browse(m_source);
+    QCOMPARE(m_backup->browser().names(), (QStringList{".hidden", "mail.fdb", "old.gdb"}));
     QVERIFY(m_backup->FileSetA->isEnabled());
     m_backup->FileSetA->click();
     QCOMPARE(listed(m_backup->BeforeList), (QStringList{"mail.fdb", "old.gdb"})); // the hidden file is left out
@@ -135,18 +136,18 @@ void TestBackupController::selectsTwoFilesAndRunsWithLabelAndDate()
     QVERIFY(!m_backup->FileSetA->isEnabled()); // a pass ends with "完了"
     m_backup->DoneButton->click();
     QCOMPARE(m_backup->AfterList->count(), 0);
-    QCOMPARE(m_backup->FileList->count(), 0);
+    QCOMPARE(m_backup->browser().count(), 0);
     QVERIFY(!m_backup->DoneButton->isEnabled());
 }
 
 void TestBackupController::individualSelectionSaysWhy()
 {
     m_window->actions()->DBBackup->trigger();
-    m_backup->browse(m_source);
-    m_backup->selectFile(QStringLiteral(".hidden"));
+    m_backup->browser().browse(m_source);
+    m_backup->browser().selectFile(QStringLiteral(".hidden"));
     m_backup->FileSetS->click();
     QCOMPARE(m_window->statusText(2), QStringLiteral("非表示ファイル"));
-    m_backup->selectFile(QStringLiteral("mail.fdb"));
+    m_backup->browser().selectFile(QStringLiteral("mail.fdb"));
     m_backup->FileSetS->click();
     QCOMPARE(m_window->statusText(2), QStringLiteral("選択されました"));
     m_backup->FileSetS->click();
@@ -158,7 +159,7 @@ void TestBackupController::runWithoutBackupFolderIsRefused()
 {
     m_window->settings().buPath.clear();
     m_window->actions()->DBBackup->trigger();
-    m_backup->browse(m_source);
+    m_backup->browser().browse(m_source);
     m_backup->FileSetA->click();
     m_backup->RunButton->click();
     QCOMPARE(m_prompt.informations, QStringList{BackupRun::kNoBackupFolder});
@@ -172,7 +173,7 @@ void TestBackupController::separatorIsLockedWhileNamesAreListed()
 {
     m_window->settings().buPath = m_target;
     m_window->actions()->DBBackup->trigger();
-    m_backup->browse(m_source);
+    m_backup->browser().browse(m_source);
     m_backup->ChkBx9->setChecked(true);
     m_backup->Separators->button(1)->click(); // hyphen
     m_backup->FileSetA->click();
@@ -190,8 +191,8 @@ void TestBackupController::maskAndSwitchRules()
     m_window->actions()->DBBackup->trigger();
     m_backup->MaskText->setPlainText(QStringLiteral("*.fdb"));
     m_backup->MaskSwitch->setChecked(true);
-    m_backup->browse(m_source);
-    QCOMPARE(listed(m_backup->FileList), QStringList{"mail.fdb"});
+    m_backup->browser().browse(m_source);
+    QCOMPARE(m_backup->browser().names(), QStringList{"mail.fdb"});
     m_backup->MaskText->setPlainText(QStringLiteral(" ; ;"));
     QCOMPARE(m_prompt.informations, QStringList{QStringLiteral("マスク設定を入力してください")});
     QCOMPARE(m_backup->MaskText->toPlainText(), QString());
@@ -209,7 +210,7 @@ void TestBackupController::maskAndSwitchRules()
 void TestBackupController::detailsViewKeepsItsColumns()
 {
     m_window->actions()->DBBackup->trigger();
-    m_backup->browse(m_source);
+    m_backup->browser().browse(m_source);
     QToolButton* details = nullptr;
     for (QToolButton* b : m_window->findChildren<QToolButton*>()) {
         if (b->toolTip() == QStringLiteral("詳細表示"))
@@ -218,14 +219,16 @@ void TestBackupController::detailsViewKeepsItsColumns()
     QVERIFY(details);
     details->click();
     QCOMPARE(m_window->settings().viewStyleNum, 3);
-    QVERIFY(m_backup->DetailList->isVisible());
-    QCOMPARE(m_backup->DetailList->topLevelItemCount(), m_backup->FileList->count());
+    auto* detailList = m_window->findChild<QTreeWidget*>(QStringLiteral("DetailList"));
+    QVERIFY(detailList);
+    QVERIFY(detailList->isVisible());
+    QCOMPARE(detailList->topLevelItemCount(), m_backup->browser().count());
     // A choice in the details view is the one the commands take.
-    m_backup->DetailList->setCurrentItem(m_backup->DetailList->topLevelItem(1));
-    QCOMPARE(m_backup->FileList->currentItem()->text(), QStringLiteral("mail.fdb"));
-    m_backup->DetailList->setColumnWidth(0, 150);
+    detailList->setCurrentItem(detailList->topLevelItem(1));
+    QCOMPARE(m_backup->browser().currentName(), QStringLiteral("mail.fdb"));
+    detailList->setColumnWidth(0, 150);
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(m_backup->DetailList, &leave);
+    QApplication::sendEvent(detailList, &leave);
     QCOMPARE(m_window->settings().fileBrowserColumns.widths.at(0), 150);
     // Up: not above the browser's root.
     QToolButton* up = nullptr;
