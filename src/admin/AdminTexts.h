@@ -10,13 +10,6 @@ inline const QString kRegistered = QStringLiteral("gds_db(3050) 登録されて�
 inline const QString kRegisteredNow = QStringLiteral("gds_db(3050) 登録済み");
 inline const QString kPressRegister = QStringLiteral("登録ボタンをクリックしてください");
 inline const QString kNeedsAdministrator = QStringLiteral("この操作はプログラムを管理モードで起動後実行してください");
-inline const QString kConvertQuestion
-    = QStringLiteral("【データベース名】：\r\n%1\r\nFirebird 5.0 バージョンに更新しますか?");
-inline const QString kConverted = QStringLiteral("更新完了しました");
-inline const QString kCannotConnect = QStringLiteral("Mail LDBに接続できません");
-inline const QString kLockedElsewhere = QStringLiteral("他のアクセスがあります、設定をもどします");
-inline const QString kServerDown
-    = QStringLiteral("ＤＢサーバーに接続できません。ＤＢサーバーが停止している可能性があります");
 
 inline const QString kNothingToSelect = QStringLiteral("選択対象ファイルはありません");
 inline const QString kLimit = QStringLiteral("選択ファイル数が1000になりました\r\nこれ以上選択できません");

@@ -82,4 +82,13 @@ inline const QString kConnectionOk = QStringLiteral("Data Base 接続OK!!");
 inline const QString kConnectionNg = QStringLiteral("Data Base 接続NG!!");
 inline const QString kDatabaseFilter = QStringLiteral("Firebird DBファイル (*.fdb);;Interbase DBファイル (*.gdb)");
 
+// Switching the archive (the setup dialog).
+inline const QString kConvertQuestion
+    = QStringLiteral("【データベース名】：\r\n%1\r\nFirebird 5.0 バージョンに更新しますか?");
+inline const QString kConverted = QStringLiteral("更新完了しました");
+inline const QString kCannotConnect = QStringLiteral("Mail LDBに接続できません");
+inline const QString kLockedElsewhere = QStringLiteral("他のアクセスがあります、設定をもどします");
+inline const QString kServerDown
+    = QStringLiteral("ＤＢサーバーに接続できません。ＤＢサーバーが停止している可能性があります");
+
 } // namespace ArchiveTexts

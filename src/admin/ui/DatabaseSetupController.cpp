@@ -2,11 +2,10 @@
 
 #include "admin/AdminTexts.h"
 #include "admin/ui/TDBSetFrm.h"
-#include "archive/ArchiveTexts.h"
-#include "archive/EmbeddedLock.h"
+#include "archive/ArchiveSwitch.h"
+#include "archive/ArchiveTarget.h"
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveController.h"
-#include "base/Delay.h"
 #include "base/Prompt.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
@@ -98,84 +97,17 @@ void DatabaseSetupController::registerService(TDBSetFrm& dialog)
     }
 }
 
-// Points the connection at the archive of the settings and opens it,
-// converting an old on-disk structure when the user agrees.
-bool DatabaseSetupController::pointAndOpen()
-{
-    TDm_Ldb& dm = m_archive.database();
-    QAction* dbConnect = m_window.actions()->DBConnect;
-    const QString caption = dm.pointConnection(ArchiveTarget{m_window.state.Ldb_Host1, m_window.state.Ldb_Path1});
-    m_window.setDatabaseCaption(caption);
-    if (!dm.open())
-        return false;
-    dbConnect->setEnabled(true);
-    const auto monitor = dm.readMonitor();
-    if (monitor && TDm_Ldb::needsUpgrade(monitor->ods)
-        && m_window.prompt().question(kConvertQuestion.arg(monitor->databaseName.trimmed())) == Prompt::Answer::Yes) {
-        dm.close();
-        dbConnect->setEnabled(false);
-        dm.upgrade(dm.target().databaseName());
-        m_window.prompt().information(kConverted);
-        if (!dm.open())
-            return false;
-        dbConnect->setEnabled(true);
-    }
-    return true;
-}
-
-bool DatabaseSetupController::reopen()
-{
-    TDm_Ldb& dm = m_archive.database();
-    if (!dm.open())
-        return false;
-    Delay(300);
-    m_window.actions()->DBConnect->setEnabled(true);
-    return true;
-}
-
 void DatabaseSetupController::accept(TDBSetFrm& dialog)
 {
-    TDm_Ldb& dm = m_archive.database();
-    QuilletState& state = m_window.state;
-    if (dialog.HostEdit->text() != m_oldHost || dialog.FileEdit->text() != m_oldPath) {
-        dm.close();
-        m_window.actions()->DBConnect->setEnabled(false);
-        state.Ldb_Host1 = dialog.HostEdit->text();
-        state.Ldb_Path1 = dialog.FileEdit->text();
-        if (!pointAndOpen())
-            m_window.setDatabaseCaption(kNoDatabaseCaption);
-        if (!dm.isOpen() && !reopen()) {
-            m_window.setDatabaseCaption(QStringLiteral("Mail DB"));
-            m_window.actions()->DBConnect->setEnabled(false);
-            m_window.prompt().information(kCannotConnect);
-            return;
-        }
+    const ArchiveSwitch::Result result
+        = ArchiveSwitch::switchTo(m_archive.database(), m_archive.semafore(), m_window.state,
+                                  ArchiveTarget{dialog.HostEdit->text(), dialog.FileEdit->text()}, m_window.prompt());
+    m_window.setDatabaseCaption(result.caption);
+    m_window.actions()->DBConnect->setEnabled(result.connectable);
+    if (result.lockedElsewhere) {
+        dialog.HostEdit->setText(m_oldHost);
+        dialog.FileEdit->setText(m_oldPath);
     }
-    moveLock(dialog);
-}
-
-// The lock goes with the archive: released beside the previous one, taken
-// beside the new one; a folder another program holds sends everything back.
-void DatabaseSetupController::moveLock(TDBSetFrm& dialog)
-{
-    QuilletState& state = m_window.state;
-    EmbeddedLock& lock = m_archive.semafore();
-    if (state.emb_Flg)
-        lock.release();
-    takeEmbeddedLock(state, lock);
-    if (!state.emb_Flg || state.Semafore_Flg)
-        return;
-    m_window.prompt().information(kLockedElsewhere);
-    state.Ldb_Host1 = m_oldHost;
-    state.Ldb_Path1 = m_oldPath;
-    dialog.HostEdit->setText(m_oldHost);
-    dialog.FileEdit->setText(m_oldPath);
-    takeEmbeddedLock(state, lock);
-    // The connection follows the settings back, so that what is open is
-    // what the caption and the lock say.
-    m_archive.database().close();
-    if (!pointAndOpen())
-        m_window.actions()->DBConnect->setEnabled(false);
 }
 
 void DatabaseSetupController::cancel(TDBSetFrm& dialog)
@@ -185,10 +117,7 @@ void DatabaseSetupController::cancel(TDBSetFrm& dialog)
     dialog.FileEdit->setText(m_oldPath);
     state.Ldb_Host1 = m_oldHost;
     state.Ldb_Path1 = m_oldPath;
-    if (m_archive.database().isOpen())
-        return;
-    if (!reopen()) {
-        m_window.prompt().information(kServerDown);
-        m_window.actions()->DBConnect->setEnabled(false);
-    }
+    if (!m_archive.database().isOpen())
+        m_window.actions()->DBConnect->setEnabled(
+            ArchiveSwitch::reopenAfterCancel(m_archive.database(), m_window.prompt()));
 }

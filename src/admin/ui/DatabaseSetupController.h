@@ -35,9 +35,6 @@ private:
     void registerService(TDBSetFrm& dialog);
     void accept(TDBSetFrm& dialog);
     void cancel(TDBSetFrm& dialog);
-    bool pointAndOpen();
-    void moveLock(TDBSetFrm& dialog);
-    bool reopen();
 
     MainFrame& m_window;
     ArchiveController& m_archive;
