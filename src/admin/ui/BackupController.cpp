@@ -295,8 +295,7 @@ void BackupController::DBBackupExecute()
     if (m_archive.database().isListOpen()) {
         m_window.ClearMessageView();
         m_archive.database().clearListFilter();
-        if (m_archive.closeList)
-            m_archive.closeList();
+        m_archive.requestListClose();
     }
     m_action->setChecked(true);
     m_window.setUpperPaneMode(MainFrame::UpperPaneMode::Backup);

@@ -30,8 +30,8 @@ DatabaseSetupController::DatabaseSetupController(MainFrame& window, ArchiveContr
 void DatabaseSetupController::DBFileSetExecute()
 {
     TDm_Ldb& dm = m_archive.database();
-    if (dm.isListOpen() && m_archive.closeList)
-        m_archive.closeList();
+    if (dm.isListOpen())
+        m_archive.requestListClose();
     m_window.leaveStayOnTop();
     TDBSetFrm dialog(m_window.state.StyleNum, &m_window);
     m_oldHost = m_window.state.Ldb_Host1;

@@ -34,29 +34,33 @@ void reloadOpenList(ArchiveListController& list, ArchiveController& archive, TFr
 
 } // namespace
 
-void attachSubsystems(TFrmQuillet& window)
+Subsystems attachSubsystems(TFrmQuillet& window, SubsystemDoubles doubles)
 {
-    auto* reading = new ReadingController(window);
-    new TnefController(window, *reading);
-    new PgpController(window, *reading);
-    new OutlookController(window, *reading);
+    Subsystems s;
+    s.reading = new ReadingController(window, std::move(doubles.shell));
+    s.tnef = new TnefController(window, *s.reading);
+    s.pgp = new PgpController(window, *s.reading);
+    s.outlook = new OutlookController(window, *s.reading);
     if (window.creationStoppedForHelp() || window.terminationRequested())
-        return;
-    auto* archive = new ArchiveController(window);
-    auto* list = new ArchiveListController(window, archive->database(), *reading);
-    archive->closeList = [list, archive] {
+        return s;
+    ArchiveController* archive = s.archive = new ArchiveController(window);
+    ArchiveListController* list = s.list = new ArchiveListController(window, archive->database(), *s.reading);
+    QObject::connect(archive, &ArchiveController::listCloseRequested, list, [list, archive] {
         if (archive->database().isListOpen())
             list->closeList();
-    };
-    new SearchController(window, archive->database(), *list);
-    new DatabaseSetupController(window, *archive);
-    new BackupController(window, *archive);
-    new SenderController(window, *archive);
-    new ExportDeletionController(window, archive->database(), *list, *reading);
-    auto* registration = new RegistrationController(window, archive->database(), *reading, list);
+    });
+    s.search = new SearchController(window, archive->database(), *list);
+    s.databaseSetup = new DatabaseSetupController(window, *archive);
+    s.backup = new BackupController(window, *archive);
+    s.sender = new SenderController(window, *archive);
+    s.exportDeletion = new ExportDeletionController(window, archive->database(), *list, *s.reading);
+    s.registration = new RegistrationController(window, archive->database(), *s.reading, list);
     // Not named "import": the formatter reads that word as a C++20 import.
-    auto* importer = new MailboxImportController(window, archive->database());
-    importer->refreshList = [list, archive, &window] { reloadOpenList(*list, *archive, window); };
-    registration->importMailbox = [importer](const QString& path) { importer->importMailbox(path); };
+    s.mailboxImport = new MailboxImportController(window, archive->database());
+    QObject::connect(s.mailboxImport, &MailboxImportController::importEnded, list,
+                     [list, archive, &window] { reloadOpenList(*list, *archive, window); });
+    QObject::connect(s.registration, &RegistrationController::mailboxToImport, s.mailboxImport,
+                     &MailboxImportController::importMailbox);
     archive->connectAtStartup();
+    return s;
 }

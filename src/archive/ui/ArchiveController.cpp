@@ -83,8 +83,7 @@ void ArchiveController::verifyArchiveExecute()
     m_verifyButton->setEnabled(false);
     // The check reads the archive through with the connection closed for
     // the engine's own validation: the list goes first.
-    if (closeList)
-        closeList();
+    requestListClose();
     QProgressDialog progress(kVerifyCaption, QString(), 0, 0, &m_window);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);

@@ -2,7 +2,6 @@
 
 #include <QObject>
 
-#include <functional>
 #include <memory>
 
 class EmbeddedLock;
@@ -35,13 +34,17 @@ public:
     // "アーカイブの検証": the engine's validation, the rows' pairs and the
     // stored messages' keys, with progress.
     void verifyArchiveExecute();
-    // Closes the archive list (set by whoever owns it).
-    std::function<void()> closeList;
+    // Asks whoever owns the archive list to close it (before the archive
+    // is switched, checked or left for another mode).
+    void requestListClose() { Q_EMIT listCloseRequested(); }
 
     QLineEdit* hostField() const { return m_hostField; }
     QLineEdit* fileField() const { return m_fileField; }
     QPushButton* checkButton() const { return m_checkButton; }
     QPushButton* verifyButton() const { return m_verifyButton; }
+
+Q_SIGNALS:
+    void listCloseRequested();
 
 private:
     void buildConnectionCheck();

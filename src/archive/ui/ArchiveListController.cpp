@@ -74,17 +74,22 @@ ArchiveListController::ArchiveListController(MainFrame& window, TDm_Ldb& databas
         }
     });
 
-    reading.archive.listOpen = [this] { return m_dm.isListOpen(); };
-    reading.archive.currentRow = [this](QString* id, QDateTime* date) {
-        const int row = m_list->currentRow();
-        if (row < 0)
-            return false;
-        *id = m_dm.FDTbl1()->messageId(row);
-        *date = m_dm.FDTbl1()->messageDate(row);
-        return date->isValid();
-    };
-    reading.archive.fetchToWorkFolder
-        = [this](const QString& id, const QDateTime& date) { return fetchToWorkFolder(id, date); };
+    reading.setArchiveRows(this);
+}
+
+bool ArchiveListController::listOpen() const
+{
+    return m_dm.isListOpen();
+}
+
+bool ArchiveListController::currentRow(QString* id, QDateTime* date) const
+{
+    const int row = m_list->currentRow();
+    if (row < 0)
+        return false;
+    *id = m_dm.FDTbl1()->messageId(row);
+    *date = m_dm.FDTbl1()->messageDate(row);
+    return date->isValid();
 }
 
 void ArchiveListController::buildPopup()

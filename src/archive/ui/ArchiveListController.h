@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reading/ui/ReadingExtensions.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -13,7 +15,7 @@ class MainFrame;
 // window as the last page of the tab area, sorting, font steps, the list
 // commands and their shortcuts, and the display of a listed message
 // (double click, or automatically after "WaitTime" seconds when "AutoView" is "1").
-class ArchiveListController : public QObject
+class ArchiveListController : public QObject, private ArchiveRows
 {
     Q_OBJECT
 
@@ -51,7 +53,9 @@ public:
 private:
     void buildPopup();
     void autoDisplayNow();
-    QString fetchToWorkFolder(const QString& id, const QDateTime& date);
+    bool listOpen() const override;
+    bool currentRow(QString* id, QDateTime* date) const override;
+    QString fetchToWorkFolder(const QString& id, const QDateTime& date) override;
 
     MainFrame& m_window;
     TDm_Ldb& m_dm;

@@ -81,7 +81,6 @@ void MailboxImportController::importMailbox(const QString& path)
         m_window.prompt().information(lines.join(QStringLiteral("\r\n")));
     else
         m_window.prompt().error(lines.join(QStringLiteral("\r\n")));
-    if (refreshList)
-        refreshList();
+    Q_EMIT importEnded();
     action->setEnabled(true);
 }

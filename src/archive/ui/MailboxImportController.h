@@ -3,8 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class MainFrame;
 class TDm_Ldb;
 
@@ -22,8 +20,9 @@ public:
     void MailboxImportExecute();
     void importMailbox(const QString& path);
 
-    // Shows the archive list again when it is open (set by whoever owns it).
-    std::function<void()> refreshList;
+Q_SIGNALS:
+    // An import ended: an open archive list should show what came in.
+    void importEnded();
 
 private:
     MainFrame& m_window;

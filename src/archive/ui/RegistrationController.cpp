@@ -152,7 +152,7 @@ bool RegistrationController::displayFile(const QString& path, const QString& sto
     case MessageFileKind::Eml:
         return m_reading.DispEmlFile(path, storedName);
     case MessageFileKind::Msg:
-        return m_reading.outlookDisplay && m_reading.outlookDisplay(path);
+        return m_reading.displayOutlookFile(path);
     case MessageFileKind::Other:
         break;
     }
@@ -259,7 +259,7 @@ bool RegistrationController::eventFilter(QObject* watched, QEvent* event)
         for (const QUrl& url : data->urls()) {
             const QString path = url.toLocalFile();
             // A whole mailbox is imported, not displayed.
-            if (importMailbox && MailboxReader::isMailboxToImport(path)) {
+            if (MailboxReader::isMailboxToImport(path)) {
                 mailboxes << path;
                 continue;
             }
@@ -280,7 +280,7 @@ bool RegistrationController::eventFilter(QObject* watched, QEvent* event)
         else
             m_window.textPane()->show();
         for (const QString& mailbox : mailboxes)
-            importMailbox(mailbox);
+            Q_EMIT mailboxToImport(mailbox);
         return true;
     }
     default:
@@ -301,8 +301,8 @@ RegistrationController::DropItem RegistrationController::fileItem(const QString&
 void RegistrationController::openFile(const QString& path)
 {
     // A mailbox given to the program is imported, as a dropped one is.
-    if (importMailbox && MailboxReader::isMailboxToImport(path)) {
-        importMailbox(path);
+    if (MailboxReader::isMailboxToImport(path)) {
+        Q_EMIT mailboxToImport(path);
         return;
     }
     dropItems({fileItem(path, path)});

@@ -39,11 +39,13 @@ public:
     void openFile(const QString& path);
     static DropItem fileItem(const QString& path, const QString& shownPath);
 
-    // A dropped mbox file or Maildir folder goes to the mailbox import.
-    std::function<void(const QString&)> importMailbox;
-
     // Tests: something to fail between the index row and the data row.
     std::function<bool()> beforeDataRow;
+
+Q_SIGNALS:
+    // A dropped mbox file or Maildir folder, or one given to the program:
+    // it is imported, not displayed.
+    void mailboxToImport(const QString& path);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -50,19 +50,19 @@ public:
     {
         m_c.m_attachments->listInList1(item);
     }
-    bool extractTnef(const MimePart& part) override { return m_c.tnefExtraction ? m_c.tnefExtraction(part) : true; }
+    bool extractTnef(const MimePart& part) override { return m_c.m_tnef ? m_c.m_tnef->unpackTnef(part) : true; }
     void setText(const QString& text) override { m_c.m_window.textPane()->setPlainText(text); }
     void showHtml(const QString& html) override { m_c.showHtml(html); }
     bool decryptInline(const QStringList& lines) override
     {
-        if (m_c.inlineDecryption)
-            return m_c.inlineDecryption(lines);
+        if (m_c.m_decryption)
+            return m_c.m_decryption->decryptInline(lines);
         m_c.m_window.textPane()->setPlainText(lines.join(u'\n'));
         return true;
     }
     bool decryptHeaderless(const QString& headerBlock) override
     {
-        return m_c.headerlessDecryption ? m_c.headerlessDecryption(headerBlock) : true;
+        return m_c.m_decryption ? m_c.m_decryption->decryptHeaderless(headerBlock) : true;
     }
 
 private:
@@ -239,17 +239,17 @@ void ReadingController::DispMsgDatExecute()
 {
     QuilletState& state = m_window.state;
     state.pmode |= PMode::ShownFromArchive;
-    if (!archive.listOpen || !archive.listOpen())
+    if (!m_archiveRows || !m_archiveRows->listOpen())
         return;
     QString id;
     QDateTime date;
-    if (!archive.currentRow || !archive.currentRow(&id, &date)) {
+    if (!m_archiveRows->currentRow(&id, &date)) {
         m_window.prompt().information(kRowError);
         return;
     }
     if (m_window.headerField(0)->text() != id) {
         m_window.setStatusText(StatusPanel::Message, kLoading);
-        const QString work = archive.fetchToWorkFolder ? archive.fetchToWorkFolder(id, date) : QString();
+        const QString work = m_archiveRows->fetchToWorkFolder(id, date);
         if (work.isEmpty())
             return; // the fetch has said why
         switch (messageFileKind(work)) {
@@ -258,7 +258,7 @@ void ReadingController::DispMsgDatExecute()
                 m_displayed->fromArchive = true;
             break;
         case MessageFileKind::Msg:
-            if (outlookDisplay && outlookDisplay(work) && m_displayed)
+            if (displayOutlookFile(work) && m_displayed)
                 m_displayed->fromArchive = true;
             break;
         case MessageFileKind::Other:

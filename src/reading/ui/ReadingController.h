@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reading/MessageDisplay.h"
+#include "reading/ui/ReadingExtensions.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -25,15 +26,6 @@ class ReadingController : public QObject
     Q_OBJECT
 
 public:
-    // The archive's side of "メッセージの表示": whether the list is open, the
-    // key of its current row, and the fetch of that row's file into mail_dat.
-    struct ArchiveAccess
-    {
-        std::function<bool()> listOpen;
-        std::function<bool(QString* id, QDateTime* date)> currentRow;
-        std::function<QString(const QString& id, const QDateTime& date)> fetchToWorkFolder;
-    };
-
     // shell: how attachments are opened; null for the desktop's own.
     explicit ReadingController(MainFrame& window, std::unique_ptr<Shell> shell = nullptr);
     ~ReadingController() override;
@@ -48,14 +40,14 @@ public:
     void Zoom_DecMgnExecute() { zoom(false); }
     void EditorPrintExecute();
 
-    // Later subsystems plug in here: the TNEF extraction, the OpenPGP
-    // decryption, the Outlook display and the archive.
-    std::function<bool(const MimePart&)> tnefExtraction;
-    std::function<bool(const QStringList&)> inlineDecryption;
-    std::function<bool(const QString&)> headerlessDecryption;
-    // The Outlook display of a .msg work copy; true when a message is on display afterwards.
-    std::function<bool(const QString&)> outlookDisplay;
-    ArchiveAccess archive;
+    // Later subsystems register here: the TNEF extraction, the OpenPGP
+    // decryption, the Outlook display and the archive list.
+    void setTnefUnpacking(TnefUnpacking* unpacking) { m_tnef = unpacking; }
+    void setBodyDecryption(BodyDecryption* decryption) { m_decryption = decryption; }
+    void setOutlookDisplay(OutlookDisplay* display) { m_outlook = display; }
+    void setArchiveRows(ArchiveRows* rows) { m_archiveRows = rows; }
+    // Shows an Outlook .msg work copy; false when nothing is on display.
+    bool displayOutlookFile(const QString& path) { return m_outlook && m_outlook->displayOutlookFile(path); }
 
     // The attachment lists and their commands.
     AttachmentController& attachments() const { return *m_attachments; }
@@ -96,6 +88,10 @@ private:
 
     MainFrame& m_window;
     AttachmentController* m_attachments;
+    TnefUnpacking* m_tnef = nullptr;
+    BodyDecryption* m_decryption = nullptr;
+    OutlookDisplay* m_outlook = nullptr;
+    ArchiveRows* m_archiveRows = nullptr;
     MailWebView* m_web = nullptr;
     std::shared_ptr<const MimeMessage> m_message;
     std::unique_ptr<DisplayedMessage> m_displayed;

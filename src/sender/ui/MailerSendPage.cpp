@@ -81,7 +81,7 @@ void MailerSendPage::chooseClient(int index)
         applyChoice(1);
         return;
     }
-    const QString own = ownAddress ? ownAddress() : QString();
+    const QString own = m_ownAddress;
     Prompt& prompt = m_window.prompt();
     if (!own.contains(u'@' + OutlookDomain, Qt::CaseInsensitive))
         prompt.information(QStringLiteral("送信アドレスを@") + OutlookDomain + QStringLiteral("　に設定したください"));

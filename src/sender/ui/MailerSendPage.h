@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class MainFrame;
 class QButtonGroup;
 class QLabel;
@@ -26,7 +24,7 @@ public:
     int client() const;
 
     // The own address the Outlook choice checks against its domain.
-    std::function<QString()> ownAddress;
+    void setOwnAddress(const QString& address) { m_ownAddress = address; }
 
     static inline const QString OutlookDomain = QStringLiteral("outlook.com");
 
@@ -39,4 +37,5 @@ private:
     void applyChoice(int index);
 
     MainFrame& m_window;
+    QString m_ownAddress;
 };

@@ -202,7 +202,7 @@ void RecipientPanel::DelExecute()
         return;
     Running running(DelButton);
     const int row = List->currentRow() >= 0 ? List->currentRow() : 0;
-    const QString own = ownAddress ? ownAddress() : QString();
+    const QString own = m_ownAddress;
     if (List->item(row)->text() == own) {
         m_window.prompt().information(RecipientList::OwnAddressKept);
         return;
@@ -243,7 +243,7 @@ void RecipientPanel::ClearExecute()
 {
     if (m_window.prompt().question(SenderTexts::ClearListQuestion) != Prompt::Answer::Yes)
         return;
-    const QString own = ownAddress ? ownAddress() : QString();
+    const QString own = m_ownAddress;
     setEntries(own.isEmpty() ? QStringList() : QStringList{own});
 }
 

@@ -21,7 +21,7 @@ public:
     RecipientPanel(MainFrame& window, std::function<Shell&()> shell, QWidget* parent = nullptr);
 
     // The own address ("送信元アドレス：") the list protects.
-    std::function<QString()> ownAddress;
+    void setOwnAddress(const QString& address) { m_ownAddress = address; }
 
     QStringList entries() const;
     QList<bool> ticks() const;
@@ -66,5 +66,6 @@ private:
 
     MainFrame& m_window;
     std::function<Shell&()> m_shell;
+    QString m_ownAddress;
     QWidget* m_buttonRow = nullptr;
 };

@@ -46,6 +46,12 @@ SenderController::SenderController(MainFrame& window, ArchiveController& archive
             [this](MainFrame::UpperPaneMode mode) { modeChanged(int(mode)); });
     buildUpperPane();
     buildTab();
+    // The own address is protected in the list and checked by the mailer
+    // choice: both follow the field.
+    connect(composition->OwnAddressField, &QLineEdit::textChanged, this, [this](const QString& own) {
+        recipients->setOwnAddress(own);
+        mailer->setOwnAddress(own);
+    });
     loadState();
     connect(&window, &MainFrame::shuttingDown, this, &SenderController::saveState);
 }
@@ -129,7 +135,6 @@ void SenderController::buildUpperPane()
     const int attachmentWidth = int(220 * m_window.state.CFunc);
     splitter->setSizes({attachmentWidth * 3, attachmentWidth});
     row->addWidget(splitter);
-    recipients->ownAddress = [this] { return composition->OwnAddressField->text(); };
 }
 
 void SenderController::buildTab()
@@ -153,7 +158,6 @@ void SenderController::buildTab()
     splitter->setStretchFactor(1, 1);
     row->addWidget(splitter);
     m_window.setSenderEditor(composition->BodyEditor);
-    mailer->ownAddress = [this] { return composition->OwnAddressField->text(); };
 
     connect(SendPages, &QTabWidget::currentChanged, this,
             [this](int index) { m_window.settings().connection.mailTabindx = qMax(0, index); });
@@ -226,8 +230,7 @@ void SenderController::MLSenderExecute()
     if (m_archive.database().isListOpen()) {
         m_window.ClearMessageView();
         m_archive.database().clearListFilter();
-        if (m_archive.closeList)
-            m_archive.closeList();
+        m_archive.requestListClose();
     }
     m_window.setUpperPaneMode(entering ? MainFrame::UpperPaneMode::Sender : MainFrame::UpperPaneMode::Normal);
     if (entering)

@@ -1,5 +1,6 @@
 #include "admin/BackupRun.h"
 #include "admin/ui/BackupController.h"
+#include "app/ui/Subsystems.h"
 #include "app/ui/TFrmQuillet.h"
 #include "archive/FirebirdClient.h"
 #include "archive/TDm_Ldb.h"
@@ -71,12 +72,9 @@ void TestBackupController::init()
     TestEnvironment::writeFile(m_source + QStringLiteral("/old.gdb"), "old");
     TestEnvironment::writeFile(m_source + QStringLiteral("/.hidden"), "h");
     m_window = makeTestWindow(*m_env, m_prompt);
-    auto* reading = new ReadingController(*m_window, std::make_unique<RecordingShell>());
-    m_archive = new ArchiveController(*m_window);
-    auto* list = new ArchiveListController(*m_window, m_archive->database(), *reading);
-    m_archive->closeList = [list] { list->closeList(); };
-    m_backup = new BackupController(*m_window, *m_archive);
-    m_archive->connectAtStartup();
+    const Subsystems s = attachSubsystems(*m_window, {std::make_unique<RecordingShell>()});
+    m_archive = s.archive;
+    m_backup = s.backup;
     m_window->show();
 }
 

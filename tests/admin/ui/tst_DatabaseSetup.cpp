@@ -1,6 +1,7 @@
 #include "admin/ServicesFile.h"
 #include "admin/ui/DatabaseSetupController.h"
 #include "admin/ui/TDBSetFrm.h"
+#include "app/ui/Subsystems.h"
 #include "app/ui/TFrmQuillet.h"
 #include "archive/EmbeddedLock.h"
 #include "archive/FirebirdClient.h"
@@ -67,13 +68,10 @@ void TestDatabaseSetup::init()
     TestEnvironment::writeFile(m_env->folders().individual + QStringLiteral("/tallowin.ini"),
                                QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(m_first).toUtf8());
     m_window = makeTestWindow(*m_env, m_prompt);
-    auto* reading = new ReadingController(*m_window, std::make_unique<RecordingShell>());
-    m_archive = new ArchiveController(*m_window);
-    auto* list = new ArchiveListController(*m_window, m_archive->database(), *reading);
-    m_archive->closeList = [list] { list->closeList(); };
-    m_setup = new DatabaseSetupController(*m_window, *m_archive);
+    const Subsystems s = attachSubsystems(*m_window, {std::make_unique<RecordingShell>()});
+    m_archive = s.archive;
+    m_setup = s.databaseSetup;
     m_setup->servicesPath = m_services;
-    m_archive->connectAtStartup();
     QVERIFY(m_window->state.Semafore_Flg);
 }
 

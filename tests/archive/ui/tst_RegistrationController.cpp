@@ -1,3 +1,4 @@
+#include "app/ui/Subsystems.h"
 #include "app/ui/TFrmQuillet.h"
 #include "app/ui/UiFont.h"
 #include "archive/ArchiveListModel.h"
@@ -121,20 +122,12 @@ void TestRegistrationController::init()
                    .arg(i == 2 ? 0 : 1);
     TestEnvironment::writeFile(f.individual + QStringLiteral("/tallowin.ini"), ini.toUtf8());
     m_window = makeTestWindow(*m_env, m_prompt);
-    m_reading = new ReadingController(*m_window, std::make_unique<RecordingShell>());
-    m_archive = new ArchiveController(*m_window);
-    m_list = new ArchiveListController(*m_window, m_archive->database(), *m_reading);
-    new OutlookController(*m_window, *m_reading);
-    m_registration = new RegistrationController(*m_window, m_archive->database(), *m_reading, m_list);
-    m_import = new MailboxImportController(*m_window, m_archive->database());
-    m_registration->importMailbox = [this](const QString& path) { m_import->importMailbox(path); };
-    m_import->refreshList = [this] {
-        if (m_archive->database().isListOpen()) {
-            m_list->closeList();
-            m_window->actions()->DBConnect->trigger();
-        }
-    };
-    m_archive->connectAtStartup();
+    const Subsystems s = attachSubsystems(*m_window, {std::make_unique<RecordingShell>()});
+    m_reading = s.reading;
+    m_archive = s.archive;
+    m_list = s.list;
+    m_registration = s.registration;
+    m_import = s.mailboxImport;
     m_window->show();
 }
 

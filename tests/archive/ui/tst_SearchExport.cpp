@@ -1,3 +1,4 @@
+#include "app/ui/Subsystems.h"
 #include "app/ui/TFrmQuillet.h"
 #include "archive/ArchiveFilter.h"
 #include "archive/ArchiveListModel.h"
@@ -96,13 +97,12 @@ void TestSearchExport::init()
                                QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(db).toUtf8());
     m_window = makeTestWindow(*m_env, m_prompt);
     m_window->settings().mlStorePath = m_store + u'/';
-    m_reading = new ReadingController(*m_window, std::make_unique<RecordingShell>());
-    m_archive = new ArchiveController(*m_window);
-    m_list = new ArchiveListController(*m_window, m_archive->database(), *m_reading);
-    m_search = new SearchController(*m_window, m_archive->database(), *m_list);
-    new ExportDeletionController(*m_window, m_archive->database(), *m_list, *m_reading);
-    m_registration = new RegistrationController(*m_window, m_archive->database(), *m_reading, m_list);
-    m_archive->connectAtStartup();
+    const Subsystems s = attachSubsystems(*m_window, {std::make_unique<RecordingShell>()});
+    m_reading = s.reading;
+    m_archive = s.archive;
+    m_list = s.list;
+    m_search = s.search;
+    m_registration = s.registration;
     m_window->show();
 }
 

@@ -403,18 +403,29 @@ void TestReadingController::archiveDisplayWithStandInFetch()
     bool rowReadable = true;
     int fetches = 0;
     QString fetchedName = QStringLiteral("fetched.eml");
-    m_reading->archive.listOpen = [&open] { return open; };
-    m_reading->archive.currentRow = [&](QString* id, QDateTime* date) {
+    // The archive list's side, standing in for it.
+    struct StandIn final : ArchiveRows
+    {
+        std::function<bool()> open;
+        std::function<bool(QString*, QDateTime*)> row;
+        std::function<QString()> fetch;
+        bool listOpen() const override { return open(); }
+        bool currentRow(QString* id, QDateTime* date) const override { return row(id, date); }
+        QString fetchToWorkFolder(const QString&, const QDateTime&) override { return fetch(); }
+    } rows;
+    rows.open = [&open] { return open; };
+    rows.row = [&](QString* id, QDateTime* date) {
         *id = rowId;
         *date = QDateTime(QDate(2024, 1, 5), QTime(9, 3, 7));
         return rowReadable;
     };
-    m_reading->archive.fetchToWorkFolder = [&](const QString&, const QDateTime&) {
+    rows.fetch = [&] {
         ++fetches;
         const QString path = m_window->state.MyAppDataPath + QStringLiteral("/mail_dat/") + fetchedName;
         TestEnvironment::writeFile(path, kAlternativeWithAttachment);
         return path;
     };
+    m_reading->setArchiveRows(&rows);
 
     m_window->actions()->DispMsgDat->setEnabled(true);
     m_reading->DispMsgDatExecute();
@@ -445,6 +456,7 @@ void TestReadingController::archiveDisplayWithStandInFetch()
     rowReadable = false;
     m_reading->DispMsgDatExecute();
     QCOMPARE(m_prompt.informations.last(), QStringLiteral("データベースデータError"));
+    m_reading->setArchiveRows(nullptr); // the stand-in ends with this test
 }
 
 void TestReadingController::caretPositionInStatusBar()

@@ -1,4 +1,5 @@
 #include "admin/ui/BackupController.h"
+#include "app/ui/Subsystems.h"
 #include "app/ui/TFrmQuillet.h"
 #include "archive/FirebirdClient.h"
 #include "archive/TDm_Ldb.h"
@@ -114,16 +115,12 @@ void TestSenderController::init()
 void TestSenderController::openWindow()
 {
     m_window = makeTestWindow(*m_env, m_prompt);
-    auto* reading = new ReadingController(*m_window, std::make_unique<RecordingShell>());
-    m_archive = new ArchiveController(*m_window);
-    auto* list = new ArchiveListController(*m_window, m_archive->database(), *reading);
-    m_archive->closeList = [list] { list->closeList(); };
-    new BackupController(*m_window, *m_archive);
-    m_sender = new SenderController(*m_window, *m_archive);
+    const Subsystems s = attachSubsystems(*m_window, {std::make_unique<RecordingShell>()});
+    m_archive = s.archive;
+    m_sender = s.sender;
     auto shell = std::make_unique<EditingShell>();
     m_shell = shell.get();
     m_sender->setShell(std::move(shell));
-    m_archive->connectAtStartup();
     m_window->resize(1000, 700);
     m_window->show();
     m_window->activateWindow();
@@ -386,11 +383,12 @@ void TestSenderController::composesBodyAndAttachments()
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(att, &drop);
     QCOMPARE(captions(att->View), (QStringList{"報告書.pdf", "見積.xlsx", "報告書.pdf"}));
-    // Outside sender mode the panel takes no drops.
+    // Outside sender mode the panel takes no drops (what is dropped there
+    // goes on to the upper pane, which reads it as mail).
     m_window->actions()->MLSender->trigger();
-    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(att, &refused);
-    QVERIFY(!refused.isAccepted());
+    QVERIFY(!att->acceptDrops());
+    QDropEvent ignored(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(att, &ignored);
     QCOMPARE(att->View->count(), 3);
 }
 

@@ -29,7 +29,7 @@ OutlookController::OutlookController(MainFrame& window, ReadingController& readi
     , m_reading(reading)
     , LOutlook(std::move(outlook))
 {
-    reading.outlookDisplay = [this](const QString& path) { return DispMsgFile(path); };
+    reading.setOutlookDisplay(this);
     connect(&window, &MainFrame::shuttingDown, this, [this] {
         // The name space first, then the application.
         LMItem.reset();

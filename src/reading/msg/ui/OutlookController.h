@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/OutlookAutomation.h"
+#include "reading/ui/ReadingExtensions.h"
 
 #include <QObject>
 
@@ -13,7 +14,7 @@ class ReadingController;
 // DispMsgFile: an Outlook .msg file shown through the automation interface
 // (on Linux answered by our own reader), filling the same fields, panes and
 // list I as a mail; the attachments of list I are saved through the item.
-class OutlookController : public QObject
+class OutlookController : public QObject, private OutlookDisplay
 {
     Q_OBJECT
 
@@ -29,6 +30,7 @@ public:
     int MsgReadCounter = 0;
 
 private:
+    bool displayOutlookFile(const QString& path) override { return DispMsgFile(path); }
     void showBody(const struct MsgDisplayResult& shown);
 
     MainFrame& m_window;

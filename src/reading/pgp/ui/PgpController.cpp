@@ -46,8 +46,7 @@ PgpController::PgpController(MainFrame& window, ReadingController& reading)
     , m_window(window)
     , m_reading(reading)
 {
-    reading.inlineDecryption = [this](const QStringList& lines) { return decryptInline(lines); };
-    reading.headerlessDecryption = [this](const QString& headerBlock) { return decryptHeaderless(headerBlock); };
+    reading.setBodyDecryption(this);
     SaveToDiskD1Gpg = new QAction(&window);
     SaveToDiskD1Gpg->setObjectName(QStringLiteral("SaveToDiskD1Gpg"));
     SaveToDiskD2Gpg = new QAction(&window);

@@ -2,6 +2,7 @@
 
 #include "reading/pgp/GpgRun.h"
 #include "reading/pgp/PgpWorkFiles.h"
+#include "reading/ui/ReadingExtensions.h"
 
 #include <QHash>
 #include <QObject>
@@ -21,7 +22,7 @@ class ReadingController;
 // when the runner's end handler has shown or saved the plaintext, or when
 // the watchdog gives up. A run the watchdog gave up on still shows its
 // plaintext when it ends later.
-class PgpController : public QObject
+class PgpController : public QObject, public BodyDecryption
 {
     Q_OBJECT
 
@@ -29,8 +30,8 @@ public:
     PgpController(MainFrame& window, ReadingController& reading);
 
     // The display's hooks; false ends the display (GnuPG is not set up).
-    bool decryptInline(const QStringList& bodyLines);
-    bool decryptHeaderless(const QString& headerBlock);
+    bool decryptInline(const QStringList& bodyLines) override;
+    bool decryptHeaderless(const QString& headerBlock) override;
 
     void DecryptGpgExecute();
     void SaveToDiskDGpgExecute();

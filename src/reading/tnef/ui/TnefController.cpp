@@ -22,7 +22,7 @@ TnefController::TnefController(MainFrame& window, ReadingController& reading)
     , m_window(window)
     , m_reading(reading)
 {
-    m_reading.tnefExtraction = [this](const MimePart& part) { return DecryptTnefA1Execute(part); };
+    m_reading.setTnefUnpacking(this);
     connect(&window, &MainFrame::messageViewCleared, this, [this] {
         m_extractedThisDisplay = false;
         m_listed.clear();

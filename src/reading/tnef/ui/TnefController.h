@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reading/tnef/TnefExtraction.h"
+#include "reading/ui/ReadingExtensions.h"
 
 #include <QObject>
 #include <QSet>
@@ -15,7 +16,7 @@ struct MimePart;
 // Each TNEF attachment is unpacked on its own (attachments of other kinds
 // are not TNEF data), and every file is listed once, however many TNEF
 // attachments a message carries.
-class TnefController : public QObject
+class TnefController : public QObject, private TnefUnpacking
 {
     Q_OBJECT
 
@@ -27,6 +28,8 @@ public:
     bool DecryptTnefA1Execute(const MimePart& part);
 
 private:
+    bool unpackTnef(const MimePart& part) override { return DecryptTnefA1Execute(part); }
+
     MainFrame& m_window;
     ReadingController& m_reading;
     bool m_extractedThisDisplay = false;

@@ -1,3 +1,4 @@
+#include "app/ui/Subsystems.h"
 #include "app/ui/TFrmQuillet.h"
 #include "archive/FirebirdClient.h"
 #include "archive/TDm_Ldb.h"
@@ -67,13 +68,9 @@ void TestOutlookController::init()
     m_window = makeTestWindow(*m_env, m_prompt);
     auto shell = std::make_unique<RecordingShell>();
     m_shell = shell.get();
-    m_reading = new ReadingController(*m_window, std::move(shell));
-    new PgpController(*m_window, *m_reading);
-    new OutlookController(*m_window, *m_reading);
-    m_archive = new ArchiveController(*m_window);
-    auto* list = new ArchiveListController(*m_window, m_archive->database(), *m_reading);
-    new RegistrationController(*m_window, m_archive->database(), *m_reading, list);
-    m_archive->connectAtStartup();
+    const Subsystems s = attachSubsystems(*m_window, {std::move(shell)});
+    m_reading = s.reading;
+    m_archive = s.archive;
     m_window->show();
 }
 
