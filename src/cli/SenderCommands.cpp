@@ -106,7 +106,8 @@ public:
     QString entry(int index) override { return m_entries.value(index); }
     bool ticked(int index) override { return m_ticks.value(index); }
     SenderProfile profile() override { return m_profile; }
-    void status(int, const QString& text) override { m_s.out << text << '\n' << Qt::flush; }
+    void progress(const QString& text) override { m_s.out << text << '\n' << Qt::flush; }
+    void note(const QString& text) override { m_s.out << text << '\n' << Qt::flush; }
     void wait(int milliseconds) override { Delay(milliseconds); }
 
 private:

@@ -49,7 +49,7 @@ SendRunReport MailerSendRun::run()
         if (!m_host.ticked(i))
             continue;
         const ParsedRecipient r = ParseRecipient(m_host.entry(i).trimmed());
-        m_host.status(2, SendRunTexts::progress(i, count, r.displayName, r.address));
+        m_host.progress(SendRunTexts::progress(i, count, r.displayName, r.address));
         const QString fromName = m_host.profile().connection.fromName;
         bool sent = false;
         if (m_client == Client::Thunderbird) {
@@ -68,7 +68,7 @@ SendRunReport MailerSendRun::run()
         else
             report.failures << r.address;
     }
-    m_host.status(2, SendRunTexts::CompletedStatus);
+    m_host.progress(SendRunTexts::CompletedStatus);
     prompt.information(SendRunTexts::Completed);
     return report;
 }
@@ -81,7 +81,7 @@ bool MailerSendRun::SendByThunderbird(const QString& senderName, const QString& 
         m_host.prompt().information(BulkMessage::NoBody);
         return false;
     }
-    m_host.status(2, SenderTexts::kSendingTo + displayName);
+    m_host.progress(SenderTexts::kSendingTo + displayName);
     const QString name = displayName.isEmpty() ? address : displayName;
     const QString body = NormalizeJisText(
         PersonalizeBody(profile.body, displayName, address, senderName, ownAddress).value_or(QString()));

@@ -20,8 +20,10 @@ public:
     virtual bool ticked(int index) = 0;
     virtual void clearSelection() { }
     virtual SenderProfile profile() = 0;
-    // Panel 2 shows progress; panel 0 notes a message sent in UTF-8.
-    virtual void status(int panel, const QString& text) = 0;
+    // Where the run is (the window's message panel).
+    virtual void progress(const QString& text) = 0;
+    // A note beside it (the window's left panel): a message went in UTF-8.
+    virtual void note(const QString& text) = 0;
     // Waits, keeping a window usable.
     virtual void wait(int milliseconds) = 0;
 };

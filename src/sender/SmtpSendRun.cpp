@@ -34,7 +34,7 @@ SmtpOutcome SmtpSendRun::SendSmtpMessage(const QString& senderName, const QStrin
         return outcome;
     }
     if (built.switchedToUtf8)
-        m_host.status(0, BulkMessage::SentInUtf8);
+        m_host.note(BulkMessage::SentInUtf8);
     m_host.wait(m_waits.beforeSending);
     return transport(m_settings, HeaderEncoding::cleanAddress(ownAddress), HeaderEncoding::cleanAddress(address),
                      built.bytes);
@@ -75,7 +75,7 @@ SendRunReport SmtpSendRun::run()
             continue;
         const ParsedRecipient r = ParseRecipient(m_host.entry(i).trimmed());
         encode = r.charset;
-        m_host.status(2, SendRunTexts::progress(i, count, r.displayName, r.address));
+        m_host.progress(SendRunTexts::progress(i, count, r.displayName, r.address));
         m_host.wait(m_waits.beforeRecipient);
         if (r.address.isEmpty())
             continue;
@@ -90,7 +90,7 @@ SendRunReport SmtpSendRun::run()
         const QString fromName = m_host.profile().connection.fromName;
         record(ownAddress, SendSmtpMessage(fromName, ownAddress, ownAddress, fromName, encode));
     }
-    m_host.status(2, SendRunTexts::CompletedStatus);
+    m_host.progress(SendRunTexts::CompletedStatus);
     if (report.failures.isEmpty())
         prompt.information(report.summary());
     else

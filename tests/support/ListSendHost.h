@@ -22,10 +22,7 @@ public:
     bool ticked(int i) override { return ticks.value(i); }
     void clearSelection() override { ++selectionCleared; }
     SenderProfile profile() override { return composed; }
-    void status(int panel, const QString& text) override
-    {
-        if (panel == 2)
-            statusLines << text;
-    }
+    void progress(const QString& text) override { statusLines << text; }
+    void note(const QString&) override { }
     void wait(int) override { }
 };

@@ -320,7 +320,8 @@ void ReadingController::showCaret()
         return;
     const QTextCursor cursor = editor->textCursor();
     m_window.setStatusText(
-        0, QString::asprintf("Line: %3d Col: %3d", cursor.blockNumber() + 1, cursor.positionInBlock() + 1));
+        StatusPanel::Left,
+        QString::asprintf("Line: %3d Col: %3d", cursor.blockNumber() + 1, cursor.positionInBlock() + 1));
 }
 
 void ReadingController::EditorPrintExecute()

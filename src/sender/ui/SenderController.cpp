@@ -81,7 +81,8 @@ public:
     }
     void clearSelection() override { m_sender.recipients->List->clearSelection(); }
     SenderProfile profile() override { return m_sender.profile(); }
-    void status(int panel, const QString& text) override { m_window.setStatusText(panel, text); }
+    void progress(const QString& text) override { m_window.setStatusText(StatusPanel::Message, text); }
+    void note(const QString& text) override { m_window.setStatusText(StatusPanel::Left, text); }
     void wait(int milliseconds) override { Delay(milliseconds); }
 
 private:
