@@ -42,14 +42,14 @@ std::unique_ptr<DisplayedMessage> DisplayedMessage::fromBytes(const QByteArray& 
 {
     if (bytes.isEmpty()) {
         if (error)
-            *error = QStringLiteral("ファイルが空です: %1").arg(storedName);
+            *error = ReadingTexts::kEmptyFile.arg(storedName);
         return nullptr;
     }
     QString parseError;
     std::unique_ptr<MimeMessage> parsed = MimeMessage::parse(bytes, &parseError);
     if (!parsed) {
         if (error)
-            *error = QStringLiteral("メッセージとして読めません: %1 (%2)").arg(storedName, parseError);
+            *error = ReadingTexts::kNotAMessageBecause.arg(storedName, parseError);
         return nullptr;
     }
     std::unique_ptr<DisplayedMessage> shown(new DisplayedMessage);

@@ -3,6 +3,7 @@
 #include "base/SafePath.h"
 #include "reading/MailDate.h"
 #include "reading/MessageFileKind.h"
+#include "reading/ReadingTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@ QString readMbox(const QString& path, const std::function<bool(const Message&)>&
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("メールボックスを読めません: %1 (%2)").arg(path, file.errorString());
+        return ReadingTexts::kMailboxUnreadable.arg(path, file.errorString());
     Message message;
     message.mailbox = QFileInfo(path).completeBaseName();
     bool inMessage = false;
@@ -47,7 +48,7 @@ QString readMbox(const QString& path, const std::function<bool(const Message&)>&
     while (!file.atEnd()) {
         const QByteArray line = file.readLine(kLinePiece);
         if (line.isEmpty() && file.error() != QFileDevice::NoError)
-            return QStringLiteral("メールボックスを読めません: %1 (%2)").arg(path, file.errorString());
+            return ReadingTexts::kMailboxUnreadable.arg(path, file.errorString());
         const bool startsLine = atLineStart;
         atLineStart = line.endsWith('\n');
         if (startsLine && line.startsWith("From ")) {
@@ -65,8 +66,7 @@ QString readMbox(const QString& path, const std::function<bool(const Message&)>&
         if (!message.unreadable.isEmpty())
             continue; // the rest of a message over the size limit
         if (message.bytes.size() + line.size() > kMaxMessageSize) {
-            message.unreadable
-                = QStringLiteral("メールが大きすぎます: %1 (%2 通目)").arg(path).arg(message.position + 1);
+            message.unreadable = ReadingTexts::kMailboxMessageTooLarge.arg(path).arg(message.position + 1);
             message.bytes.clear();
             continue;
         }
@@ -127,16 +127,16 @@ void readMaildirFile(const QString& path, Message& message)
     if (!message.fallbackDate.isValid())
         message.fallbackDate = info.lastModified();
     if (!info.isFile()) {
-        message.unreadable = QStringLiteral("通常のファイルではありません: %1").arg(path);
+        message.unreadable = ReadingTexts::kNotRegularFile.arg(path);
         return;
     }
     if (info.size() > kMaxMessageSize) {
-        message.unreadable = QStringLiteral("メールが大きすぎます: %1").arg(path);
+        message.unreadable = ReadingTexts::kMessageTooLarge.arg(path);
         return;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        message.unreadable = QStringLiteral("メールを読めません: %1 (%2)").arg(path, file.errorString());
+        message.unreadable = ReadingTexts::kMessageFileUnreadable.arg(path, file.errorString());
         return;
     }
     // read(), not readAll(): the size checked is the most that is read,
@@ -208,7 +208,7 @@ QString forEachMessage(const QString& path, const std::function<bool(const Messa
     case Kind::None:
         break;
     }
-    return QStringLiteral("mbox ファイルでも Maildir フォルダーでもありません: %1").arg(path);
+    return ReadingTexts::kNotAMailbox.arg(path);
 }
 
 } // namespace MailboxReader

@@ -87,7 +87,7 @@ std::unique_ptr<DisplayedMessage> displayOutlookBytesWithoutWindow(const QByteAr
     const auto item = MsgFileOutlook::itemFromBytes(bytes, &reason);
     if (!item) {
         if (error)
-            *error = QStringLiteral("Outlook メッセージとして読めません: %1 (%2)").arg(name, reason);
+            *error = ReadingTexts::kNotOutlookMessage.arg(name, reason);
         return nullptr;
     }
     return DisplayedMessage::fromOutlook(bytes, name, deriveMsgDisplay(*item, accountRows), fallbackDate);
@@ -114,8 +114,7 @@ MessageSummary summariseFile(const QString& path, const QStringList& accountRows
         QString reason;
         const auto item = openOutlookItem(path, &reason);
         if (!item) {
-            summary.error
-                = QStringLiteral("Outlook メッセージとして読めません: %1 (%2)").arg(QFileInfo(path).fileName(), reason);
+            summary.error = ReadingTexts::kNotOutlookMessage.arg(QFileInfo(path).fileName(), reason);
             return summary;
         }
         const MsgDisplayResult shown = deriveMsgDisplay(*item, accountRows);
@@ -137,7 +136,7 @@ MessageSummary summariseFile(const QString& path, const QStringList& accountRows
     }
     summary = summariseMessage(file.readAll(), accountRows);
     if (!summary.parsed)
-        summary.error = QStringLiteral("メッセージとして読めません: %1").arg(QFileInfo(path).fileName());
+        summary.error = ReadingTexts::kNotAMessage.arg(QFileInfo(path).fileName());
     return summary;
 }
 
@@ -151,7 +150,7 @@ std::unique_ptr<DisplayedMessage> walkWithoutWindow(std::unique_ptr<DisplayedMes
     RecordingSink sink(summary, shown->parsed());
     if (!shown->walk(sink)) {
         if (error)
-            *error = QStringLiteral("メッセージの表示が途中で終わりました: %1").arg(shown->fileName());
+            *error = ReadingTexts::kDisplayEnded.arg(shown->fileName());
         return nullptr;
     }
     return shown;

@@ -7,6 +7,7 @@
 #include "reading/Charsets.h"
 #include "reading/EncodedWords.h"
 #include "reading/MailDate.h"
+#include "reading/ReadingTexts.h"
 
 #include <QFile>
 #include <QHash>
@@ -240,7 +241,7 @@ std::unique_ptr<MimeMessage> MimeMessage::parse(const QByteArray& bytes, QString
     }
     if (!message) {
         if (error)
-            *error = QStringLiteral("メッセージとして読めません");
+            *error = ReadingTexts::kNotAMessageAtAll;
         return nullptr;
     }
     auto priv = std::make_unique<Private>();

@@ -21,6 +21,20 @@ inline const QString kCannotStart = QStringLiteral("プログラムが起動で�
 inline const QString kAscUnsupported = QStringLiteral("ascファイルは未対応です");
 inline const QString kSaveDataMissing = QStringLiteral("Save Data がみつかりません\r\nプログラムの修正が必要です");
 
+// Mailboxes and message files that cannot be read (imports, the command line).
+inline const QString kMailboxUnreadable = QStringLiteral("メールボックスを読めません: %1 (%2)");
+inline const QString kMessageTooLarge = QStringLiteral("メールが大きすぎます: %1");
+inline const QString kMailboxMessageTooLarge = QStringLiteral("メールが大きすぎます: %1 (%2 通目)");
+inline const QString kNotRegularFile = QStringLiteral("通常のファイルではありません: %1");
+inline const QString kMessageFileUnreadable = QStringLiteral("メールを読めません: %1 (%2)");
+inline const QString kNotAMailbox = QStringLiteral("mbox ファイルでも Maildir フォルダーでもありません: %1");
+inline const QString kNotAMessage = QStringLiteral("メッセージとして読めません: %1");
+inline const QString kNotAMessageBecause = QStringLiteral("メッセージとして読めません: %1 (%2)");
+inline const QString kNotAMessageAtAll = QStringLiteral("メッセージとして読めません");
+inline const QString kDisplayEnded = QStringLiteral("メッセージの表示が途中で終わりました: %1");
+inline const QString kEmptyFile = QStringLiteral("ファイルが空です: %1");
+inline const QString kNotOutlookMessage = QStringLiteral("Outlook メッセージとして読めません: %1 (%2)");
+
 inline const QString kAttachmentsLeftOut
     = QStringLiteral("添付ファイルが多すぎるため、%1 件は一覧に表示していません (表示は %2 件まで)");
 

@@ -1,4 +1,5 @@
 #include "reading/msg/CompoundFileShape.h"
+#include "reading/msg/MsgTexts.h"
 
 #include <QList>
 #include <QtEndian>
@@ -117,7 +118,7 @@ QString refusal(const QByteArray& bytes)
         return {};
     const qint64 entries = qint64(sectors.size()) * reader.entriesPerSector();
     if (entries > kMaxEntries)
-        return QStringLiteral("ディレクトリの項目が多すぎます (%1 件)").arg(entries);
+        return MsgTexts::kTooManyEntries.arg(entries);
     // The longest path of left, right and child links from the root: the
     // depth libgsf's recursion would reach. A link back to an entry on the
     // way is a loop.
@@ -134,10 +135,10 @@ QString refusal(const QByteArray& bytes)
         if (step.entry >= quint32(entries))
             continue; // libgsf checks links beyond the directory itself
         if (seen[step.entry])
-            return QStringLiteral("ディレクトリの項目がループしています");
+            return MsgTexts::kEntriesLoop;
         seen[step.entry] = true;
         if (step.depth > kMaxDepth)
-            return QStringLiteral("ディレクトリの項目のつながりが深すぎます");
+            return MsgTexts::kEntriesTooDeep;
         for (const int link : {0x44, 0x48, 0x4C}) {
             const quint32 to = reader.entryField(sectors, step.entry, link);
             if (to != kNoStream)

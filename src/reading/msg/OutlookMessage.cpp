@@ -4,6 +4,7 @@
 #include "reading/CodePages.h"
 #include "reading/msg/CompressedRtf.h"
 #include "reading/msg/MapiProperties.h"
+#include "reading/msg/MsgTexts.h"
 #include "reading/msg/RtfHtml.h"
 
 #include <QFile>
@@ -183,7 +184,7 @@ std::optional<OutlookMessage> OutlookMessage::read(const QByteArray& bytes, QStr
         return std::nullopt;
     if (!root->hasChild(QStringLiteral("__properties_version1.0"))) {
         if (error)
-            *error = QStringLiteral("Outlook のメッセージではありません (プロパティがありません)");
+            *error = MsgTexts::kNoProperties;
         return std::nullopt;
     }
     OutlookMessage message;

@@ -53,7 +53,7 @@ std::optional<Plan> planFor(const MimeMessage& message, QString* error)
                         PgpArmour::inlineIsJis(lines),
                         {},
                         PgpTexts::kGpg2Path};
-        *error = QStringLiteral("OpenPGP で暗号化されたデータがありません");
+        *error = PgpTexts::kNoEncryptedData;
         return std::nullopt;
     }
     for (const MimePart& part : message.parts()) {
@@ -77,7 +77,7 @@ std::optional<Plan> planFor(const MimeMessage& message, QString* error)
         }
         return Plan{QStringLiteral("attachment"), content, false, caption, PgpTexts::kGpgPath};
     }
-    *error = QStringLiteral("OpenPGP で暗号化されたデータがありません");
+    *error = PgpTexts::kNoEncryptedData;
     return std::nullopt;
 }
 

@@ -26,4 +26,6 @@ inline const QString kBusy = QStringLiteral("ERROR");
 // GnuPG wrote no plaintext: its own words follow.
 inline const QString kFailed = QStringLiteral("復号できませんでした\r\n%1");
 
+inline const QString kNoEncryptedData = QStringLiteral("OpenPGP で暗号化されたデータがありません");
+
 } // namespace PgpTexts
