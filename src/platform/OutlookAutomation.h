@@ -92,6 +92,8 @@ class ApplicationSource
 {
 public:
     virtual ~ApplicationSource() = default;
+    // Whether this system has an Outlook at all.
+    virtual bool available() const { return true; }
     virtual std::shared_ptr<SendingApplication> getActiveObject(const QString& progId) = 0;
     virtual std::shared_ptr<SendingApplication> createObject(const QString& progId) = 0;
 };
@@ -100,6 +102,7 @@ public:
 class NoOutlook final : public ApplicationSource
 {
 public:
+    bool available() const override { return false; }
     std::shared_ptr<SendingApplication> getActiveObject(const QString&) override { return nullptr; }
     std::shared_ptr<SendingApplication> createObject(const QString&) override { return nullptr; }
 };

@@ -4,11 +4,23 @@
 
 QString SendRunReport::summary() const
 {
-    if (failures.isEmpty())
+    if (failures.isEmpty() && unconfirmed.isEmpty())
         return SendRunTexts::Completed;
-    QString text = SenderTexts::kRunFailures.arg(sent).arg(failures.size());
-    for (const QString& failure : failures)
-        text += QStringLiteral("\r\n") + failure;
+    if (unconfirmed.isEmpty()) {
+        QString text = SenderTexts::kRunFailures.arg(sent).arg(failures.size());
+        for (const QString& failure : failures)
+            text += QStringLiteral("\r\n") + failure;
+        return text;
+    }
+    QString text = SenderTexts::kRunUnconfirmed.arg(sent).arg(unconfirmed.size()).arg(failures.size());
+    text += QStringLiteral("\r\n") + SenderTexts::kUnconfirmedHeading;
+    for (const QString& line : unconfirmed)
+        text += QStringLiteral("\r\n") + line;
+    if (!failures.isEmpty()) {
+        text += QStringLiteral("\r\n") + SenderTexts::kFailedHeading;
+        for (const QString& failure : failures)
+            text += QStringLiteral("\r\n") + failure;
+    }
     return text;
 }
 

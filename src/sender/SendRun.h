@@ -36,6 +36,11 @@ struct SendRunWaits
     int thunderbirdRecipient = 4000;
     int outlookRecipient = 5000;
     int keystroke = 1000;
+    int composeWindow = 30000; // for Thunderbird's compose window to appear
+    int sending = 30000;       // for it to close after Ctrl+Enter
+    int dialog = 1500;         // a window of its own this long above it: a question
+    int settle = 2000;         // off screen this long after Ctrl+Enter: sent
+    int poll = 100;
 };
 
 // How a run ended: how many messages went out and which did not.
@@ -43,10 +48,11 @@ struct SendRunReport
 {
     bool started = false; // false: stopped before the first recipient
     int sent = 0;
-    QStringList failures; // "address: reason"
+    QStringList failures;    // "address: reason"
+    QStringList unconfirmed; // handed to a mail client that did not show it sent: "address: reason"
 
-    // "送信完了しました" when nothing failed; otherwise how many were sent
-    // and which addresses failed, with the server's reply.
+    // "送信完了しました" when every message was sent; otherwise how many
+    // were sent, not confirmed and failed, and which, with the reason.
     QString summary() const;
 };
 

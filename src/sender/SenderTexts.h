@@ -9,6 +9,26 @@ inline const QString kAttachmentUnopenable = QStringLiteral("添付ファイル�
 inline const QString kAttachmentUnreadable = QStringLiteral("添付ファイルを読めません: %1");
 inline const QString kSendingTo = QStringLiteral("送信中 To:");
 inline const QString kRunFailures = QStringLiteral("送信できなかったメールがあります（送信 %1 件、失敗 %2 件）");
+inline const QString kRunUnconfirmed
+    = QStringLiteral("送信を確認できなかったメールがあります（送信 %1 件、未確認 %2 件、失敗 %3 件）");
+inline const QString kUnconfirmedHeading = QStringLiteral("送信を確認できませんでした:");
+inline const QString kFailedHeading = QStringLiteral("送信できませんでした:");
+// The Thunderbird route.
+inline const QString kNoComposeWindow = QStringLiteral("%1: Thunderbird の作成ウィンドウが開きませんでした");
+inline const QString kComposeStillOpen = QStringLiteral("%1: 作成ウィンドウが閉じませんでした（送信されていません）");
+inline const QString kComposeAsks = QStringLiteral("%1: Thunderbird が送信の確認を求めています");
+inline const QString kSendFailedInThunderbird
+    = QStringLiteral("%1: Thunderbird が送信できませんでした（作成ウィンドウのメッセージを確認してください）");
+inline const QString kNotFocused = QStringLiteral("%1: 作成ウィンドウにフォーカスを移せませんでした");
+inline const QString kConfirmationSetting = QStringLiteral(
+    "Thunderbird が Ctrl+Enter での送信に確認を求めています。作成ウィンドウは開いたままです。\r\n"
+    "確認なしで送信するには、Thunderbird の設定エディターで mail.warn_on_send_accel_key を false にしてください。");
+inline const QString kThunderbirdUnreachable = QStringLiteral(
+    "Thunderbird は起動していますが、このプログラムから呼び出せません（D-Bus のセッションバスがありません）。\r\n"
+    "同じデスクトップのセッションから起動するか、Thunderbird を終了してから送信してください。");
+inline const QString kOutlookUnavailable
+    = QStringLiteral("このシステムでは Outlook を使えません。送信メーラーに Thunderbird を選んでください");
+inline const QString kOutlookNotSent = QStringLiteral("%1: Outlook を使えないため送信していません");
 inline const QString kSendingProgress = QStringLiteral("メール送信中(%1/%2) TO:%3");
 inline const QString kBadPort = QStringLiteral("SMTP Port が正しくありません: %1");
 inline const QString kPasswordNeedsTls = QStringLiteral(

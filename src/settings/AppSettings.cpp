@@ -23,7 +23,7 @@ void readWindow(const IniFile& ini, WindowSettings& w)
 
 void readConnection(const IniFile& ini, ConnectionSettings& c)
 {
-    c.mailerIndx = ini.readInteger(Connection, key("MailerIndx"), 0);
+    c.mailerIndx = ini.readInteger(Connection, key("MailerIndx"), -1);
     c.exchangerAccount = ini.readString(Connection, key("ExchangerAccount"), QString());
     c.mailTabindx = ini.readInteger(Connection, key("Mail_Tabindx"), 0);
     c.myMailAddress = ini.readString(Connection, key("MyMailAddress"), QString());
@@ -36,7 +36,8 @@ void readConnection(const IniFile& ini, ConnectionSettings& c)
 
 void writeConnection(IniFile& ini, const ConnectionSettings& c)
 {
-    ini.writeInteger(Connection, key("MailerIndx"), c.mailerIndx);
+    if (c.mailerIndx >= 0)
+        ini.writeInteger(Connection, key("MailerIndx"), c.mailerIndx);
     ini.writeString(Connection, key("ExchangerAccount"), c.exchangerAccount);
     ini.writeInteger(Connection, key("Mail_Tabindx"), c.mailTabindx);
     ini.writeString(Connection, key("MyMailAddress"), c.myMailAddress);

@@ -30,7 +30,7 @@ struct ListWindowSettings
 // Section "Connection": the bulk sender's settings.
 struct ConnectionSettings
 {
-    int mailerIndx = 0;       // 0 Outlook, 1 Thunderbird
+    int mailerIndx = -1;      // 0 Outlook, 1 Thunderbird; -1 never chosen (the sender page picks)
     QString exchangerAccount; // the Outlook account the mailer sends through
     int mailTabindx = 0;      // 0 mail client, 1 direct SMTP
     QString myMailAddress;    // the sender's own address (From, the closing copy)

@@ -1,6 +1,4 @@
-#include "base/Delay.h"
-#include "platform/ChildProcessRunner.h"
-#include "platform/Keystrokes.h"
+#include "platform/ComposeWindows.h"
 #include "platform/OutlookAutomation.h"
 #include "sender/MailerSendRun.h"
 #include "sender/ThunderbirdCompose.h"
@@ -10,28 +8,97 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
+#include <QMap>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
 
-class RecordingKeystrokes final : public Keystrokes
+// Thunderbird's windows played by the test: each start opens a compose
+// window, and what Ctrl+Enter does to it is the test's choice.
+class FakeComposeWindows final : public ComposeWindows
 {
 public:
+    enum class OnSend { Close, Ask, Ignore, FailAfterHiding };
     bool present = true;
-    int sent = 0;
+    bool mainShown = true;
+    bool focusable = true;
+    OnSend onSend = OnSend::Close;
+    int presses = 0;
+    QList<quint64> open;
+    QList<quint64> withDialog;
+    QHash<quint64, int> hiddenFor; // a window hidden while "sending", for so many more looks
+
+    void opened() { open << ++m_next; }
     bool available(QString* reason) override
     {
         if (!present && reason)
             *reason = QStringLiteral("no display");
         return present;
     }
-    bool sendCtrlEnter() override
+    QList<quint64> composeWindows() override { return present ? open : QList<quint64>(); }
+    bool mainWindowShown() override { return mainShown; }
+    bool onScreen(quint64 window) override
     {
-        ++sent;
+        if (hiddenFor.contains(window)) {
+            if (--hiddenFor[window] > 0)
+                return false;
+            hiddenFor.remove(window);
+            withDialog << window; // shown again, with the error
+        }
+        return open.contains(window);
+    }
+    bool hasDialog(quint64 window) override { return withDialog.contains(window); }
+    bool sendCtrlEnter(quint64 window) override
+    {
+        if (!focusable)
+            return false;
+        ++presses;
+        switch (onSend) {
+        case OnSend::Close:
+            open.removeAll(window);
+            break;
+        case OnSend::Ask:
+            withDialog << window;
+            break;
+        case OnSend::Ignore:
+            break;
+        case OnSend::FailAfterHiding:
+            hiddenFor[window] = 3;
+            break;
+        }
         return true;
     }
+
+private:
+    quint64 m_next = 0x200000;
 };
+
+// Short waits: every look at the windows a few milliseconds apart.
+SendRunWaits quickWaits()
+{
+    SendRunWaits w{0, 0, 0, 0, 0};
+    w.composeWindow = 200;
+    w.sending = 400;
+    w.dialog = 30;
+    w.settle = 50;
+    w.poll = 10;
+    return w;
+}
+
+// The values of a "-compose" argument as Thunderbird reads them back:
+// split at commas, each value percent-decoded.
+QMap<QString, QString> readBack(const QString& argument)
+{
+    QMap<QString, QString> values;
+    for (const QString& pair : argument.split(u',')) {
+        const qsizetype equals = pair.indexOf(u'=');
+        values.insert(pair.left(equals), QUrl::fromPercentEncoding(pair.mid(equals + 1).toLatin1()));
+    }
+    return values;
+}
 
 // Outlook played by the test: every call is written down in order.
 struct OutlookLog
@@ -116,17 +183,16 @@ private Q_SLOTS:
     void composeArgument_data();
     void composeArgument();
     void thunderbirdRun();
+    void thunderbirdOutcomes_data();
+    void thunderbirdOutcomes();
     void thunderbirdPathAndDisplay();
     void outlookCallsInOrder();
     void outlookMissingOrFailing();
 
 private:
-    QStringList recordedArguments() const;
-
     ListSendHost m_host;
     QTemporaryDir m_dir;
-    QString m_standIn;
-    QString m_record;
+    QString m_standIn; // a file where Thunderbird's path points
 };
 
 void TestMailerSending::init()
@@ -139,32 +205,15 @@ void TestMailerSending::init()
     m_host.composed.connection.myMailAddress = QStringLiteral("taro@example.jp");
     m_host.composed.connection.myMailSubject = QStringLiteral("ご案内～");
     m_host.composed.body = QStringLiteral("[$ToName]様\n\"引用\", 以上");
-    // A stand-in for Thunderbird that writes its arguments down, separated by NUL,
-    // each run ended by a record separator.
+    // Thunderbird's path must name a file; the test's start never runs it.
     m_standIn = m_dir.filePath(QStringLiteral("thunderbird"));
-    m_record = m_dir.filePath(QStringLiteral("arguments"));
-    TestEnvironment::writeFile(
-        m_standIn,
-        QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" >> '%1'\nprintf '\\036' >> '%1'\n").arg(m_record).toUtf8());
+    TestEnvironment::writeFile(m_standIn, "#!/bin/sh\n");
     QFile::setPermissions(m_standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile::remove(m_record);
-}
-
-QStringList TestMailerSending::recordedArguments() const
-{
-    QFile file(m_record);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QByteArray& run : file.readAll().split('\x1E'))
-        if (!run.isEmpty())
-            out << QString::fromUtf8(run).split(QChar(u'\0'), Qt::SkipEmptyParts).join(u'|');
-    return out;
 }
 
 void TestMailerSending::composeArgument_data()
 {
-    const QString kept = m_dir.filePath(QStringLiteral("kept.pdf"));
+    const QString kept = m_dir.filePath(QStringLiteral("kept, 1.pdf"));
     const QString other = m_dir.filePath(QStringLiteral("資料.xlsx"));
     TestEnvironment::writeFile(kept, "x");
     TestEnvironment::writeFile(other, "y");
@@ -172,23 +221,23 @@ void TestMailerSending::composeArgument_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QStringList>("attachments");
-    QTest::addColumn<QString>("argument");
-    QTest::newRow("no display name: the address twice")
-        << "a@example.com"
-        << "本文" << QStringList{}
-        << "from=山田 <me@example.jp>,to=a@example.com <a@example.com>,subject=件名,body=本文";
-    QTest::newRow("commas and quotes pass unchanged")
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("attachment");
+    QTest::newRow("no display name: the address alone") << "a@example.com"
+                                                        << "本文" << QStringList{} << "a@example.com" << QString();
+    QTest::newRow("commas, quotes, percent, equals, lines") << "花子"
+                                                            << "\n先頭は空行, a \"b\" 'c',\r\n100% a=b\n"
+                                                            << QStringList{} << "花子 <a@example.com>" << QString();
+    QTest::newRow("a comma in the name is quoted")
+        << "山田, \"花子\""
+        << "本文" << QStringList{} << "\"山田, \\\"花子\\\"\" <a@example.com>" << QString();
+    QTest::newRow("attachments as file URLs, a deleted one left out")
         << "花子"
-        << "a, \"b\", 'c'" << QStringList{}
-        << "from=山田 <me@example.jp>,to=花子 <a@example.com>,subject=件名,body=a, \"b\", 'c'";
-    QTest::newRow("attachments, a deleted one left out")
-        << "花子"
-        << "本文" << QStringList{kept, gone, other}
-        << "from=山田 <me@example.jp>,to=花子 <a@example.com>,subject=件名,body=本文,attachment='" + kept + "," + other
-            + "'";
-    QTest::newRow("only deleted attachments")
-        << "花子"
-        << "本文" << QStringList{gone} << "from=山田 <me@example.jp>,to=花子 <a@example.com>,subject=件名,body=本文";
+        << "本文" << QStringList{kept, gone, other} << "花子 <a@example.com>"
+        << QString::fromLatin1(QUrl::fromLocalFile(kept).toEncoded()).replace(u',', QStringLiteral("%2C")) + u','
+            + QString::fromLatin1(QUrl::fromLocalFile(other).toEncoded());
+    QTest::newRow("only deleted attachments") << "花子"
+                                              << "本文" << QStringList{gone} << "花子 <a@example.com>" << QString();
 }
 
 void TestMailerSending::composeArgument()
@@ -196,38 +245,46 @@ void TestMailerSending::composeArgument()
     QFETCH(QString, name);
     QFETCH(QString, body);
     QFETCH(QStringList, attachments);
-    QFETCH(QString, argument);
-    QCOMPARE(ThunderbirdCompose::composeArgument(QStringLiteral("山田"), QStringLiteral("me@example.jp"),
-                                                 QStringLiteral("a@example.com"), name, QStringLiteral("件名"), body,
-                                                 attachments),
-             argument);
+    QFETCH(QString, to);
+    QFETCH(QString, attachment);
+    const QString argument = ThunderbirdCompose::composeArgument(
+        QStringLiteral("山田"), QStringLiteral("me@example.jp"), QStringLiteral("a@example.com"), name,
+        QStringLiteral("件名, 第1回"), body, attachments);
+    // Nothing but the separating commas is left unencoded.
+    QCOMPARE(argument.count(u','), attachment.isEmpty() ? 4 : 5);
+    const QMap<QString, QString> values = readBack(argument);
+    QCOMPARE(values.value(QStringLiteral("from")), QStringLiteral("山田 <me@example.jp>"));
+    QCOMPARE(values.value(QStringLiteral("to")), to);
+    QCOMPARE(values.value(QStringLiteral("subject")), QStringLiteral("件名, 第1回"));
+    QCOMPARE(values.value(QStringLiteral("body")), body);
+    QCOMPARE(values.value(QStringLiteral("attachment")), attachment);
+    QCOMPARE(values.value(QStringLiteral("format")), QStringLiteral("text"));
 }
 
 void TestMailerSending::thunderbirdRun()
 {
-    bool terminated = false;
-    ChildProcessRunner runner(terminated);
-    RecordingKeystrokes keys;
-    MailerSendRun run(m_host, MailerSendRun::Client::Thunderbird, SendRunWaits{0, 0, 0, 0, 0});
+    FakeComposeWindows windows;
+    QStringList started;
+    MailerSendRun run(m_host, MailerSendRun::Client::Thunderbird, quickWaits());
     run.thunderbirdPath = QStringLiteral("  ") + m_standIn + QStringLiteral(" ");
-    run.keystrokes = &keys;
-    run.process.start = [&](const QString& program, const QStringList& arguments) {
-        terminated = false;
-        return runner.start(program, arguments);
-    };
-    run.process.waitForEnd = [&] {
-        while (!terminated)
-            Delay(10);
+    run.windows = &windows;
+    run.sessionBus = true;
+    run.start = [&](const QString& program, const QStringList& arguments) {
+        started << program + u'|' + arguments.join(u'|');
+        windows.opened();
+        return true;
     };
     const SendRunReport report = run.run();
     QCOMPARE(report.sent, 2);
-    QCOMPARE(keys.sent, 2);
-    QCOMPARE(
-        recordedArguments(),
-        (QStringList{"-compose|from=山田 太郎 <taro@example.jp>,to=鈴木 花子様 <hanako@example.com>,subject=ご案内〜,"
-                     "body=鈴木 花子様\n\"引用\", 以上",
-                     "-compose|from=山田 太郎 <taro@example.jp>,to=ichiro@example.org <ichiro@example.org>,"
-                     "subject=ご案内〜,body=ichiro@example.org様\n\"引用\", 以上"}));
+    QCOMPARE(windows.presses, 2);
+    QCOMPARE(started.size(), 2);
+    QVERIFY(started.first().startsWith(m_standIn + QStringLiteral("|-compose|from=")));
+    const QMap<QString, QString> first = readBack(started.first().section(u'|', 2));
+    QCOMPARE(first.value(QStringLiteral("to")), QStringLiteral("鈴木 花子様 <hanako@example.com>"));
+    QCOMPARE(first.value(QStringLiteral("body")), QStringLiteral("鈴木 花子様\n\"引用\", 以上"));
+    QCOMPARE(first.value(QStringLiteral("subject")), QStringLiteral("ご案内〜"));
+    QCOMPARE(readBack(started.last().section(u'|', 2)).value(QStringLiteral("to")),
+             QStringLiteral("ichiro@example.org"));
     QCOMPARE(m_host.statusLines,
              (QStringList{"メール送信中(1/2) TO:鈴木 花子様", "送信中 To:鈴木 花子様",
                           "メール送信中(2/2) TO:ichiro@example.org", "送信中 To:", "メール送信完了"}));
@@ -236,47 +293,124 @@ void TestMailerSending::thunderbirdRun()
     QCOMPARE(m_host.answers.informations, QStringList{QStringLiteral("送信完了しました")});
 }
 
+void TestMailerSending::thunderbirdOutcomes_data()
+{
+    QTest::addColumn<int>("onSend");
+    QTest::addColumn<bool>("focusable");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("unconfirmed");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<QString>("reason");
+    using F = FakeComposeWindows::OnSend;
+    QTest::newRow("asks first") << int(F::Ask) << true << true << 0 << 2 << 0
+                                << "Thunderbird が送信の確認を求めています";
+    QTest::newRow("keystroke not taken") << int(F::Ignore) << true << true << 0 << 2 << 0
+                                         << "作成ウィンドウが閉じませんでした";
+    QTest::newRow("no focus") << int(F::Close) << false << true << 0 << 2 << 0 << "フォーカスを移せませんでした";
+    QTest::newRow("no compose window") << int(F::Close) << true << false << 0 << 0 << 2
+                                       << "作成ウィンドウが開きませんでした";
+    QTest::newRow("sending fails") << int(F::FailAfterHiding) << true << true << 0 << 0 << 2
+                                   << "Thunderbird が送信できませんでした";
+}
+
+// What is never counted as sent, and how the run ends then.
+void TestMailerSending::thunderbirdOutcomes()
+{
+    QFETCH(int, onSend);
+    QFETCH(bool, focusable);
+    QFETCH(bool, opens);
+    QFETCH(int, sent);
+    QFETCH(int, unconfirmed);
+    QFETCH(int, failed);
+    QFETCH(QString, reason);
+    FakeComposeWindows windows;
+    windows.onSend = FakeComposeWindows::OnSend(onSend);
+    windows.focusable = focusable;
+    MailerSendRun run(m_host, MailerSendRun::Client::Thunderbird, quickWaits());
+    run.thunderbirdPath = m_standIn;
+    run.windows = &windows;
+    run.sessionBus = true;
+    run.start = [&](const QString&, const QStringList&) {
+        if (opens)
+            windows.opened();
+        return true;
+    };
+    const SendRunReport report = run.run();
+    QCOMPARE(report.sent, sent);
+    QCOMPARE(report.unconfirmed.size(), unconfirmed);
+    QCOMPARE(report.failures.size(), failed);
+    const QStringList lines = unconfirmed ? report.unconfirmed : report.failures;
+    QVERIFY2(lines.first().startsWith(QStringLiteral("hanako@example.com: ")), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(reason), qPrintable(lines.first()));
+    const QStringList said = m_host.answers.informations;
+    QVERIFY(!said.contains(QStringLiteral("送信完了しました")));
+    QCOMPARE(said.last(), report.summary());
+    QVERIFY2(said.last().contains(QStringLiteral("hanako@example.com")), qPrintable(said.last()));
+    // The setting that sends without asking is named once, not per message.
+    const bool asks = windows.onSend == FakeComposeWindows::OnSend::Ask;
+    QCOMPARE(said.filter(QStringLiteral("mail.warn_on_send_accel_key")).size(), asks ? 1 : 0);
+}
+
 void TestMailerSending::thunderbirdPathAndDisplay()
 {
+    // ThdrPath unset: the installed Thunderbird, and without one the message.
+    QCOMPARE(MailerSendRun::thunderbirdProgram(QStringLiteral("Dummy Data"), m_standIn), m_standIn);
+    QCOMPARE(MailerSendRun::thunderbirdProgram(m_standIn, QString()), m_standIn);
+    QCOMPARE(MailerSendRun::thunderbirdProgram(m_dir.filePath(QStringLiteral("none")), QString()), QString());
     MailerSendRun missing(m_host, MailerSendRun::Client::Thunderbird);
     missing.thunderbirdPath = QStringLiteral("Dummy Data");
+    missing.installedThunderbird.clear();
     QVERIFY(!missing.run().started);
     QCOMPARE(m_host.answers.informations.last(), QStringLiteral("Thunderbird.exeのパス設定をしてください"));
 
-    // Without an X11 display the user is told once, not left with nothing.
-    bool terminated = false;
-    ChildProcessRunner runner(terminated);
-    RecordingKeystrokes keys;
-    keys.present = false;
+    // Without an X11 display the user is told once, and nothing counts as sent.
+    FakeComposeWindows windows;
+    windows.present = false;
+    int starts = 0;
+    m_host.answers = RecordingPrompt();
     m_host.answers.answers = {Prompt::Answer::Yes};
-    MailerSendRun run(m_host, MailerSendRun::Client::Thunderbird, SendRunWaits{0, 0, 0, 0, 0});
+    MailerSendRun run(m_host, MailerSendRun::Client::Thunderbird, quickWaits());
     run.thunderbirdPath = m_standIn;
-    run.keystrokes = &keys;
-    run.process.start = [&](const QString& program, const QStringList& arguments) {
-        terminated = false;
-        return runner.start(program, arguments);
-    };
-    run.process.waitForEnd = [&] {
-        while (!terminated)
-            Delay(10);
-    };
-    run.run();
-    QCOMPARE(keys.sent, 0);
+    run.windows = &windows;
+    run.start = [&](const QString&, const QStringList&) { return ++starts > 0; };
+    const SendRunReport blind = run.run();
+    QCOMPARE(windows.presses, 0);
+    QCOMPARE(starts, 2);
+    QCOMPARE(blind.sent, 0);
+    QCOMPARE(blind.unconfirmed.size(), 2);
     const QStringList said = m_host.answers.informations;
     QCOMPARE(said.count(QStringLiteral("送信のキー操作（Ctrl+Enter）を送れません: no display\r\nThunderbird "
                                        "の作成ウィンドウで送信してください")),
              1);
-    QCOMPARE(recordedArguments().size(), 2);
+
+    // A running Thunderbird without a session bus cannot be reached: said
+    // once, nothing started.
+    FakeComposeWindows running;
+    starts = 0;
+    m_host.answers = RecordingPrompt();
+    m_host.answers.answers = {Prompt::Answer::Yes};
+    MailerSendRun unreachable(m_host, MailerSendRun::Client::Thunderbird, quickWaits());
+    unreachable.thunderbirdPath = m_standIn;
+    unreachable.windows = &running;
+    unreachable.sessionBus = false;
+    unreachable.start = [&](const QString&, const QStringList&) { return ++starts > 0; };
+    QCOMPARE(unreachable.run().failures.size(), 2);
+    QCOMPARE(starts, 0);
+    QVERIFY(m_host.answers.informations.first().contains(QStringLiteral("D-Bus")));
 
     // A program that cannot start: "ERROR", and the run goes on.
     m_host.answers = RecordingPrompt();
     m_host.answers.answers = {Prompt::Answer::Yes};
-    MailerSendRun broken(m_host, MailerSendRun::Client::Thunderbird, SendRunWaits{0, 0, 0, 0, 0});
+    MailerSendRun broken(m_host, MailerSendRun::Client::Thunderbird, quickWaits());
     broken.thunderbirdPath = m_standIn;
-    broken.process.start = [](const QString&, const QStringList&) { return false; };
+    broken.sessionBus = true;
+    broken.start = [](const QString&, const QStringList&) { return false; };
     const SendRunReport report = broken.run();
     QCOMPARE(report.failures.size(), 2);
-    QCOMPARE(m_host.answers.informations, (QStringList{"ERROR", "ERROR", "送信完了しました"}));
+    QCOMPARE(m_host.answers.informations.mid(0, 2), (QStringList{"ERROR", "ERROR"}));
+    QCOMPARE(m_host.answers.informations.last(), report.summary());
+    QVERIFY(report.summary().startsWith(QStringLiteral("送信できなかったメールがあります（送信 0 件、失敗 2 件）")));
 }
 
 void TestMailerSending::outlookCallsInOrder()
@@ -314,10 +448,13 @@ void TestMailerSending::outlookMissingOrFailing()
     m_host.answers.answers = {Prompt::Answer::Yes};
     MailerSendRun withoutOutlook(m_host, MailerSendRun::Client::Outlook, SendRunWaits{0, 0, 0, 0, 0});
     withoutOutlook.outlook = &none;
-    withoutOutlook.run();
+    const SendRunReport nothing = withoutOutlook.run();
+    // Said once, nothing sent, and the summary says so.
+    QCOMPARE(nothing.sent, 0);
+    QCOMPARE(nothing.failures, QStringList{"hanako@example.com: Outlook を使えないため送信していません"});
     QCOMPARE(m_host.answers.informations,
-             (QStringList{"Outlookの動作環境が不安定です\r\nPCを再起動後、プログラムを実行してください",
-                          "送信完了しました"}));
+             (QStringList{"このシステムでは Outlook を使えません。送信メーラーに Thunderbird を選んでください",
+                          nothing.summary()}));
 
     FakeOutlook noItem;
     noItem.log.itemFails = true;
@@ -336,9 +473,11 @@ void TestMailerSending::outlookMissingOrFailing()
     m_host.answers.answers = {Prompt::Answer::Yes};
     MailerSendRun refused(m_host, MailerSendRun::Client::Outlook, SendRunWaits{0, 0, 0, 0, 0});
     refused.outlook = &refusing;
-    refused.run();
+    const SendRunReport report = refused.run();
     QCOMPARE(m_host.answers.errors, QStringList{QStringLiteral("The operation failed.")});
-    QCOMPARE(m_host.answers.informations.last(), QStringLiteral("送信完了しました"));
+    // A refused message is never reported as sent.
+    QCOMPARE(report.failures, QStringList{"hanako@example.com"});
+    QCOMPARE(m_host.answers.informations.last(), report.summary());
 }
 
 QTEST_GUILESS_MAIN(TestMailerSending)

@@ -2,6 +2,7 @@
 
 #include "base/Prompt.h"
 #include "frame/ui/MainFrame.h"
+#include "sender/SenderTexts.h"
 #include "settings/AppSettings.h"
 
 #include <QButtonGroup>
@@ -22,7 +23,7 @@ MailerSendPage::MailerSendPage(MainFrame& window, QWidget* parent)
     auto* group = new QGroupBox(QStringLiteral("送信メーラー"), this);
     auto* radios = new QVBoxLayout(group);
     Clients = new QButtonGroup(this);
-    auto* outlook = new QRadioButton(QStringLiteral("Outolook365"), group);
+    auto* outlook = new QRadioButton(QStringLiteral("Outlook365"), group);
     outlook->setObjectName(QStringLiteral("OutlookChoice"));
     auto* thunderbird = new QRadioButton(QStringLiteral("Thunderbird"), group);
     thunderbird->setObjectName(QStringLiteral("ThunderbirdChoice"));
@@ -67,7 +68,9 @@ void MailerSendPage::applyChoice(int index)
 void MailerSendPage::loadFromSettings()
 {
     const ConnectionSettings& c = m_window.settings().connection;
-    const int index = c.mailerIndx == 1 ? 1 : 0;
+    int index = c.mailerIndx == 1 ? 1 : 0;
+    if (c.mailerIndx < 0 && !m_outlookAvailable && m_thunderbirdFound)
+        index = 1;
     const QSignalBlocker blocker(ExchangerAccountStr);
     ExchangerAccountStr->setText(c.exchangerAccount);
     Clients->button(index)->setChecked(true);
@@ -81,8 +84,13 @@ void MailerSendPage::chooseClient(int index)
         applyChoice(1);
         return;
     }
-    const QString own = m_ownAddress;
     Prompt& prompt = m_window.prompt();
+    if (!m_outlookAvailable) {
+        prompt.information(SenderTexts::kOutlookUnavailable);
+        applyChoice(0);
+        return;
+    }
+    const QString own = m_ownAddress;
     if (!own.contains(u'@' + OutlookDomain, Qt::CaseInsensitive))
         prompt.information(QStringLiteral("送信アドレスを@") + OutlookDomain + QStringLiteral("　に設定したください"));
     applyChoice(0);

@@ -17,7 +17,11 @@ class MailerSendPage : public QWidget
 public:
     explicit MailerSendPage(MainFrame& window, QWidget* parent = nullptr);
 
-    // The stored choice, silently.
+    // What this system offers; said before the choice is loaded.
+    void setOutlookAvailable(bool available) { m_outlookAvailable = available; }
+    void setThunderbirdFound(bool found) { m_thunderbirdFound = found; }
+    // The stored choice, silently; never chosen, Thunderbird where there is
+    // no Outlook and Thunderbird is found.
     void loadFromSettings();
     // A click on the choice: its checks and messages.
     void chooseClient(int index);
@@ -38,4 +42,6 @@ private:
 
     MainFrame& m_window;
     QString m_ownAddress;
+    bool m_outlookAvailable = false;
+    bool m_thunderbirdFound = false;
 };

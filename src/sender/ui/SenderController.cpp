@@ -7,7 +7,8 @@
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
 #include "platform/ChildProcessRunner.h"
-#include "platform/Keystrokes.h"
+#include "platform/ComposeWindows.h"
+#include "platform/DetachedStart.h"
 #include "platform/OutlookAutomation.h"
 #include "platform/Shell.h"
 #include "sender/MailerSendRun.h"
@@ -30,6 +31,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -106,14 +108,15 @@ void SenderController::setShell(std::unique_ptr<Shell> shell)
     m_shell = std::move(shell);
 }
 
-void SenderController::setKeystrokes(std::unique_ptr<Keystrokes> keystrokes)
+void SenderController::setComposeWindows(std::unique_ptr<ComposeWindows> windows)
 {
-    m_keystrokes = std::move(keystrokes);
+    m_composeWindows = std::move(windows);
 }
 
 void SenderController::setOutlook(std::unique_ptr<Outlook::ApplicationSource> outlook)
 {
     m_outlook = std::move(outlook);
+    mailer->setOutlookAvailable(m_outlook->available());
 }
 
 // ---------------------------------------------------------------- building
@@ -176,6 +179,13 @@ void SenderController::loadState()
     composition->loadFromSettings();
     composition->loadBody(lists.mailBodyRtf);
     direct->loadFromSettings();
+    if (!m_outlook)
+        m_outlook = std::make_unique<Outlook::NoOutlook>();
+    mailer->setOutlookAvailable(m_outlook->available());
+    mailer->setThunderbirdFound(
+        !MailerSendRun::thunderbirdProgram(settings.parameters.value(QStringLiteral("ThdrPath")),
+                                           QStandardPaths::findExecutable(QStringLiteral("thunderbird")))
+             .isEmpty());
     mailer->loadFromSettings();
     SendPages->setCurrentIndex(settings.connection.mailTabindx == 1 ? 1 : 0);
 }
@@ -266,23 +276,13 @@ void SenderController::MailerSendExecute()
     MailerSendRun run(host, MailerSendRun::Client(mailer->client()), waits);
     run.thunderbirdPath = m_window.settings().parameters.value(QStringLiteral("ThdrPath"));
     run.exchangerAccount = m_window.settings().connection.exchangerAccount;
-    if (!m_keystrokes)
-        m_keystrokes = std::make_unique<XTestKeystrokes>();
-    if (!m_outlook)
-        m_outlook = std::make_unique<Outlook::NoOutlook>();
-    run.keystrokes = m_keystrokes.get();
+    if (!m_composeWindows)
+        m_composeWindows = std::make_unique<X11ComposeWindows>();
+    run.windows = m_composeWindows.get();
     run.outlook = m_outlook.get();
-    // Thunderbird through the window's child-process runner: its end sets
-    // TerminateState, and the status panel is cleared then.
-    run.process.start = [this](const QString& program, const QStringList& arguments) {
-        m_window.state.TerminateState = false;
-        return m_window.childProcesses().start(program, arguments);
-    };
-    run.process.waitForEnd = [this] {
-        while (!m_window.state.TerminateState)
-            Delay(10);
-        m_window.setStatusText(StatusPanel::Message, QString());
-    };
+    // Thunderbird keeps running after this program: it is started detached
+    // and never waited for.
+    run.start = [](const QString& program, const QStringList& arguments) { return startDetached(program, arguments); };
     lastReport = run.run();
     mailer->SendButton->setEnabled(true);
 }

@@ -10,7 +10,7 @@
 class ArchiveController;
 class CompositionPanel;
 class DirectSendPage;
-class Keystrokes;
+class ComposeWindows;
 class MailerSendPage;
 namespace Outlook {
 class ApplicationSource;
@@ -38,7 +38,7 @@ public:
     // Tests put recording doubles in place of the desktop's shell, the
     // keyboard and Outlook.
     void setShell(std::unique_ptr<Shell> shell);
-    void setKeystrokes(std::unique_ptr<Keystrokes> keystrokes);
+    void setComposeWindows(std::unique_ptr<ComposeWindows> windows);
     void setOutlook(std::unique_ptr<Outlook::ApplicationSource> outlook);
 
     void SmtpSendExecute();   // "SMTP 送信"
@@ -71,6 +71,6 @@ private:
     ArchiveController& m_archive;
     QAction* m_action = nullptr;
     std::unique_ptr<Shell> m_shell;
-    std::unique_ptr<Keystrokes> m_keystrokes;
+    std::unique_ptr<ComposeWindows> m_composeWindows;
     std::unique_ptr<Outlook::ApplicationSource> m_outlook;
 };

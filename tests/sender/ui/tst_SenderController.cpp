@@ -6,6 +6,7 @@
 #include "archive/ui/ArchiveController.h"
 #include "archive/ui/ArchiveListController.h"
 #include "frame/ui/MainActions.h"
+#include "platform/OutlookAutomation.h"
 #include "reading/ui/ReadingController.h"
 #include "sender/PassCode.h"
 #include "sender/SmtpClient.h"
@@ -33,9 +34,19 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <tuple>
+
 namespace {
 
 // The desktop's editor, played by the test: it rewrites the file it is given.
+// An Outlook that is there but never answers: enough for the choice rules.
+class PresentOutlook final : public Outlook::ApplicationSource
+{
+public:
+    std::shared_ptr<Outlook::SendingApplication> getActiveObject(const QString&) override { return nullptr; }
+    std::shared_ptr<Outlook::SendingApplication> createObject(const QString&) override { return nullptr; }
+};
+
 class EditingShell final : public Shell
 {
 public:
@@ -561,12 +572,23 @@ void TestSenderController::mailerChoiceRules()
 {
     m_window->actions()->MLSender->trigger();
     MailerSendPage* m = m_sender->mailer;
-    QCOMPARE(m->client(), 0);
-    QVERIFY(m->ExchangerAccountStr->isEnabled());
     QVERIFY(m_prompt.informations.isEmpty()); // start-up says nothing
+
+    // Never chosen: Thunderbird where there is no Outlook and Thunderbird
+    // is found; a stored choice stays.
+    ConnectionSettings& c = m_window->settings().connection;
+    for (const auto& [stored, found, chosen] : {std::tuple{-1, true, 1}, {-1, false, 0}, {0, true, 0}}) {
+        c.mailerIndx = stored;
+        m->setThunderbirdFound(found);
+        m->loadFromSettings();
+        QCOMPARE(m->client(), chosen);
+    }
+
+    // Where Outlook is there, its rules apply.
+    m_sender->setOutlook(std::make_unique<PresentOutlook>());
     m->chooseClient(1);
     QVERIFY(!m->ExchangerAccountStr->isEnabled());
-    QCOMPARE(m_window->settings().connection.mailerIndx, 1);
+    QCOMPARE(c.mailerIndx, 1);
     m_sender->composition->OwnAddressField->setText(QStringLiteral("taro@example.jp"));
     m->chooseClient(0);
     QCOMPARE(
@@ -574,15 +596,21 @@ void TestSenderController::mailerChoiceRules()
         (QStringList{"送信アドレスを@outlook.com　に設定したください", "Exchanger Account Name:を入力してください"}));
     QVERIFY(m->ExchangerAccountStr->isEnabled());
     m->ExchangerAccountStr->setText(QStringLiteral("taro@outlook.com"));
-    QCOMPARE(m_window->settings().connection.exchangerAccount, QStringLiteral("taro@outlook.com"));
+    QCOMPARE(c.exchangerAccount, QStringLiteral("taro@outlook.com"));
     // Clearing the account switches to Thunderbird.
     m->ExchangerAccountStr->clear();
     QCOMPARE(m->client(), 1);
     QVERIFY(!m->ExchangerAccountStr->isEnabled());
-    QCOMPARE(m_window->settings().connection.exchangerAccount, QStringLiteral("taro@outlook.com"));
+    QCOMPARE(c.exchangerAccount, QStringLiteral("taro@outlook.com"));
 
-    // On Linux there is no Outlook: the Part's message for each recipient.
+    // On Linux there is no Outlook: choosing it says so, and a run sends
+    // nothing and never reports success.
+    m_sender->setOutlook(std::make_unique<Outlook::NoOutlook>());
+    m_prompt.informations.clear();
     m->chooseClient(0);
+    const QString unavailable
+        = QStringLiteral("このシステムでは Outlook を使えません。送信メーラーに Thunderbird を選んでください");
+    QCOMPARE(m_prompt.informations, QStringList{unavailable});
     add(QStringLiteral("a@example.com"));
     recipients()->SelectAllButton->click();
     m_sender->composition->SubjectField->setText(QStringLiteral("件名"));
@@ -591,10 +619,10 @@ void TestSenderController::mailerChoiceRules()
     m_prompt.informations.clear();
     m_prompt.answers = {Prompt::Answer::Yes};
     m->SendButton->click();
-    QCOMPARE(m_prompt.informations,
-             (QStringList{"Outlookの動作環境が不安定です\r\nPCを再起動後、プログラムを実行してください",
-                          "送信完了しました"}));
-    QCOMPARE(m_window->statusText(StatusPanel::Message), QStringLiteral("メール送信完了"));
+    QCOMPARE(m_prompt.informations, (QStringList{unavailable, m_sender->lastReport.summary()}));
+    QCOMPARE(m_sender->lastReport.sent, 0);
+    QCOMPARE(m_sender->lastReport.failures, QStringList{"a@example.com: Outlook を使えないため送信していません"});
+    QVERIFY(m_window->statusText(StatusPanel::Message) != QStringLiteral("メール送信完了"));
     QVERIFY(m->SendButton->isEnabled());
 }
 
