@@ -28,6 +28,9 @@ packages=(
   # server the sending tests run on loopback (with the openssl command for
   # their certificates and password-file vectors)
   libxtst-dev libx11-dev python3-aiosmtpd openssl valgrind
+  # the mail client the mailer route drives, tested for real under a private
+  # X server with a private D-Bus session bus
+  thunderbird dbus
 )
 
 missing=()

@@ -17,10 +17,12 @@ QString pair(const char* key, const QString& value)
     return QLatin1String(key) + u'=' + encoded(value);
 }
 
-// RFC 5322 specials: a display name holding one is a quoted string.
+// A display name of more than one word, or holding an RFC 5322 special,
+// is given as a quoted string, so that Thunderbird's address parser takes
+// it as one text exactly as it stands.
 bool needsQuotes(const QString& name)
 {
-    static const QString kSpecials = QStringLiteral("()<>[]:;@\\,.\"");
+    static const QString kSpecials = QStringLiteral("()<>[]:;@\\,.\" \t");
     for (const QChar c : name) {
         if (kSpecials.contains(c))
             return true;

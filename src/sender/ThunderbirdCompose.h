@@ -11,9 +11,9 @@
 // comma. Thunderbird is started with an argument list, never a shell.
 namespace ThunderbirdCompose {
 
-// "Name <address>", the name quoted when it holds a character that would
-// end or split a mailbox (a comma above all); the address alone when there
-// is no name.
+// "Name <address>", the name quoted when it has several words or a
+// character that would end or split a mailbox (a comma above all); the
+// address alone when there is no name.
 QString mailbox(const QString& displayName, const QString& address);
 
 // from, to, subject, body, the attachments whose file exists (as file

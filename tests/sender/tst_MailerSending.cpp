@@ -280,7 +280,7 @@ void TestMailerSending::thunderbirdRun()
     QCOMPARE(started.size(), 2);
     QVERIFY(started.first().startsWith(m_standIn + QStringLiteral("|-compose|from=")));
     const QMap<QString, QString> first = readBack(started.first().section(u'|', 2));
-    QCOMPARE(first.value(QStringLiteral("to")), QStringLiteral("鈴木 花子様 <hanako@example.com>"));
+    QCOMPARE(first.value(QStringLiteral("to")), QStringLiteral("\"鈴木 花子様\" <hanako@example.com>"));
     QCOMPARE(first.value(QStringLiteral("body")), QStringLiteral("鈴木 花子様\n\"引用\", 以上"));
     QCOMPARE(first.value(QStringLiteral("subject")), QStringLiteral("ご案内〜"));
     QCOMPARE(readBack(started.last().section(u'|', 2)).value(QStringLiteral("to")),

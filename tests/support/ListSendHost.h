@@ -3,9 +3,12 @@
 #include "sender/SendRun.h"
 #include "support/RecordingPrompt.h"
 
+#include <QTest>
+
 // A send run's view of a recipient list and composition, without a window:
 // the answers come from a recording prompt, progress lines are kept and
-// the waits take no time.
+// the waits take no time unless realWaits asks for them (a run that
+// watches another program's windows).
 class ListSendHost final : public SendRunHost
 {
 public:
@@ -15,6 +18,7 @@ public:
     SenderProfile composed;
     QStringList statusLines; // panel 2
     int selectionCleared = 0;
+    bool realWaits = false;
 
     Prompt& prompt() override { return answers; }
     int entryCount() override { return int(entries.size()); }
@@ -24,5 +28,9 @@ public:
     SenderProfile profile() override { return composed; }
     void progress(const QString& text) override { statusLines << text; }
     void note(const QString&) override { }
-    void wait(int) override { }
+    void wait(int milliseconds) override
+    {
+        if (realWaits)
+            QTest::qWait(milliseconds);
+    }
 };

@@ -13,7 +13,7 @@ struct PrivateXServer
     int numberPipe = -1;
     QByteArray display;
 
-    bool start()
+    bool start(const char* screen = "640x480x24")
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -23,7 +23,7 @@ struct PrivateXServer
             // Xvfb writes its display number to standard output, the pipe.
             close(fds[0]);
             dup2(fds[1], 1);
-            execlp("Xvfb", "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24",
+            execlp("Xvfb", "Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen,
                    static_cast<char*>(nullptr));
             _exit(127);
         }
