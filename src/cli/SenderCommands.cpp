@@ -2,7 +2,10 @@
 
 #include "base/Delay.h"
 #include "base/Prompt.h"
+#include "platform/ComposeWindows.h"
+#include "platform/DetachedStart.h"
 #include "sender/BulkMessage.h"
+#include "sender/MailerSendRun.h"
 #include "sender/PassCode.h"
 #include "sender/SenderProfile.h"
 #include "sender/SmtpSendRun.h"
@@ -16,15 +19,19 @@
 namespace {
 
 const char* const kBuildUsage = "usage: tallowin-cli sender build ENTRY [--settings-dir DIR] [--attach FILE]...\n";
-const char* const kSendUsage = "usage: tallowin-cli sender send [--settings-dir DIR] [--yes] [--attach FILE]...\n";
+const char* const kSendUsage = "usage: tallowin-cli sender send [--mailer smtp|thunderbird] [--thunderbird PATH]\n"
+                               "                               [--settings-dir DIR] [--yes] [--attach FILE]...\n";
 const char* const kUsage = "usage: tallowin-cli sender build ENTRY [--settings-dir DIR] [--attach FILE]...\n"
-                           "       tallowin-cli sender send [--settings-dir DIR] [--yes] [--attach FILE]...\n";
+                           "       tallowin-cli sender send [--mailer smtp|thunderbird] [--thunderbird PATH]\n"
+                           "                                [--settings-dir DIR] [--yes] [--attach FILE]...\n";
 
 // The options both verbs share; the rest are positional.
 struct SenderOptions
 {
     QString settingsDir;
     QStringList attachments;
+    QString mailer = QStringLiteral("smtp");
+    QString thunderbird;
     bool yes = false;
     QStringList positional;
     QString unknown;
@@ -39,6 +46,10 @@ SenderOptions parseOptions(const QStringList& arguments, bool allowYes)
             o.settingsDir = arguments.at(++i);
         else if (a == QLatin1String("--attach") && i + 1 < arguments.size())
             o.attachments << arguments.at(++i);
+        else if (allowYes && a == QLatin1String("--mailer") && i + 1 < arguments.size())
+            o.mailer = arguments.at(++i);
+        else if (allowYes && a == QLatin1String("--thunderbird") && i + 1 < arguments.size())
+            o.thunderbird = arguments.at(++i);
         else if (allowYes && a == QLatin1String("--yes"))
             o.yes = true;
         else if (a.startsWith(QLatin1String("--")) && o.unknown.isEmpty())
@@ -146,11 +157,42 @@ int buildMessage(const QStringList& arguments, CliStreams s)
     return 0;
 }
 
+// "メーラーから送信 " through Thunderbird with the stored list, ticks, body
+// and identity: a line per recipient, then the counts.
+int sendThroughThunderbird(const SenderOptions& o, const Configuration& config, const SenderProfile& profile,
+                           CliStreams s)
+{
+    StoredSendHost host(s, o.yes, config.lists.recipients, config.settings.recipientTicks, profile);
+    SendRunWaits waits;
+    if (qEnvironmentVariableIsSet("TALLOWIN_TEST_NO_WAITS"))
+        waits.thunderbirdRecipient = 0;
+    MailerSendRun run(host, MailerSendRun::Client::Thunderbird, waits);
+    run.thunderbirdPath
+        = o.thunderbird.isEmpty() ? config.settings.parameters.value(QStringLiteral("ThdrPath")) : o.thunderbird;
+    X11ComposeWindows windows;
+    run.windows = &windows;
+    run.start = [](const QString& program, const QStringList& arguments) { return startDetached(program, arguments); };
+    const SendRunReport report = run.run();
+    if (!report.started) {
+        s.err << "tallowin-cli sender send: nothing was sent\n";
+        return 1;
+    }
+    for (const QString& line : report.recipients)
+        s.out << line << '\n';
+    s.out << "sent " << report.sent << ", not confirmed " << report.unconfirmed.size() << ", failed "
+          << report.failures.size() << '\n';
+    return report.failures.isEmpty() && report.unconfirmed.isEmpty() ? 0 : 1;
+}
+
 // The direct-send run of "SMTP 送信" with the stored settings, list, ticks,
-// body and password.
+// body and password, or the mailer route through Thunderbird.
 int sendMessages(const QStringList& arguments, CliStreams s)
 {
     const SenderOptions o = parseOptions(arguments, true);
+    if (o.mailer != QLatin1String("smtp") && o.mailer != QLatin1String("thunderbird")) {
+        s.err << "tallowin-cli sender send: unknown mailer " << o.mailer << '\n' << kSendUsage;
+        return 2;
+    }
     if (!o.unknown.isEmpty() || !o.positional.isEmpty()) {
         if (!o.unknown.isEmpty())
             s.err << "tallowin-cli sender send: unknown option " << o.unknown << '\n';
@@ -165,6 +207,8 @@ int sendMessages(const QStringList& arguments, CliStreams s)
     const Configuration config = Configuration::load(ini, o.settingsDir, false);
     SenderProfile profile = SenderProfile::fromConfiguration(config);
     profile.attachmentPaths = o.attachments;
+    if (o.mailer == QLatin1String("thunderbird"))
+        return sendThroughThunderbird(o, config, profile, s);
     SmtpSettings smtp;
     smtp.host = config.settings.connection.smtpHost;
     smtp.port = config.settings.connection.smtpPort;

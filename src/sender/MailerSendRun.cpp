@@ -34,15 +34,19 @@ bool MailerSendRun::outlookAvailable()
 
 void MailerSendRun::record(SendRunReport& report, const QString& address, const Delivery& delivery)
 {
+    const QString line = delivery.reason.isEmpty() ? address : delivery.reason;
     switch (delivery.state) {
     case Delivery::State::Sent:
         ++report.sent;
+        report.recipients << QStringLiteral("sent ") + address;
         break;
     case Delivery::State::Unconfirmed:
-        report.unconfirmed << (delivery.reason.isEmpty() ? address : delivery.reason);
+        report.unconfirmed << line;
+        report.recipients << QStringLiteral("not confirmed ") + line;
         break;
     case Delivery::State::Failed:
-        report.failures << (delivery.reason.isEmpty() ? address : delivery.reason);
+        report.failures << line;
+        report.recipients << QStringLiteral("failed ") + line;
         break;
     }
 }
@@ -89,11 +93,11 @@ SendRunReport MailerSendRun::run()
         if (r.address.isEmpty())
             continue;
         if (noOutlook) {
-            report.failures << SenderTexts::kOutlookNotSent.arg(r.address);
+            record(report, r.address, {Delivery::State::Failed, SenderTexts::kOutlookNotSent.arg(r.address)});
             continue;
         }
         if (unreachable) {
-            report.failures << r.address;
+            record(report, r.address, {Delivery::State::Failed, r.address});
             continue;
         }
         m_host.progress(SendRunTexts::progress(i, count, r.displayName, r.address));

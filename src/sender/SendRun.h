@@ -50,6 +50,7 @@ struct SendRunReport
     int sent = 0;
     QStringList failures;    // "address: reason"
     QStringList unconfirmed; // handed to a mail client that did not show it sent: "address: reason"
+    QStringList recipients;  // the mailer route, in order: "sent ADDRESS", "not confirmed ...", "failed ..."
 
     // "送信完了しました" when every message was sent; otherwise how many
     // were sent, not confirmed and failed, and which, with the reason.

@@ -21,12 +21,16 @@ namespace {
 
 // Reads a received message with Python's email package, as a mail reader
 // would: the To mailbox, the subject, the body text and the attachments.
+// Thunderbird's editor may end a one-line body with a line break of its
+// own; that one is not counted as a change.
 const char* kReader = R"(
 import base64, email, json, sys
 from email import policy
 m = email.message_from_bytes(base64.b64decode(sys.stdin.read()), policy=policy.default)
 to = m['To'].addresses[0]
 body = m.get_body(('plain',)).get_content().replace('\r\n', '\n')
+if body.endswith('\n') and body.count('\n') == 1:
+    body = body[:-1]
 files = [[p.get_filename(), p.get_content().decode('utf-8') if isinstance(p.get_content(), bytes) else p.get_content()]
          for p in m.iter_attachments()]
 print(json.dumps({'name': to.display_name, 'address': to.addr_spec, 'subject': str(m['Subject']),
@@ -88,6 +92,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void sendsEveryMessageWhole();
     void confirmationSettingEndsWithAnHonestSummary();
+    void commandLineSendsTheStoredList();
 
 private:
     bool startThunderbird(bool warnOnSend);
@@ -277,6 +282,41 @@ void TestThunderbirdSending::confirmationSettingEndsWithAnHonestSummary()
     QCOMPARE(said.last(), report.summary());
     QVERIFY(report.summary().contains(QStringLiteral("未確認 1 件")));
     QCOMPARE(int(m_smtp.received().size()), before);
+}
+
+// The command line's route: the stored list, ticks, body and identity, a
+// line per recipient, the counts, and exit 0 only when all were sent.
+void TestThunderbirdSending::commandLineSendsTheStoredList()
+{
+    QVERIFY(startThunderbird(false));
+    const int before = int(m_smtp.received().size());
+    const QString folder = m_home.filePath(QStringLiteral("settings"));
+    TestEnvironment::writeFile(folder + QStringLiteral("/tallowin.ini"),
+                               "[Connection]\r\nFromName=差出人\r\nMyMailAddress=me@example.jp\r\n"
+                               "MyMailSubject=一斉, 送信\r\n[ADCondition]\r\nADRS0=1\r\nADRS1=0\r\nADRS2=1\r\n");
+    TestEnvironment::writeFile(folder + QStringLiteral("/$MailAddressList.txt"),
+                               "\xEF\xBB\xBF\"\xE9\x88\xB4\xE6\x9C\xA8\" <a@example.com>\r\nb@example.com\r\n"
+                               "c@example.com\r\n");
+    TestEnvironment::writeFile(folder + QStringLiteral("/$MailBody.rtf"), "{\\rtf1 [$ToName], 100% a=b}");
+    QProcess cli;
+    cli.start(qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"),
+              {QStringLiteral("sender"), QStringLiteral("send"), QStringLiteral("--mailer"),
+               QStringLiteral("thunderbird"), QStringLiteral("--thunderbird"), m_thunderbird,
+               QStringLiteral("--settings-dir"), folder, QStringLiteral("--yes")});
+    cli.closeWriteChannel();
+    QVERIFY(cli.waitForFinished(120000));
+    const QString output = QString::fromUtf8(cli.readAllStandardOutput() + cli.readAllStandardError());
+    QCOMPARE(cli.exitCode(), 0);
+    QVERIFY2(output.contains(QStringLiteral("sent a@example.com\nsent c@example.com\n")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("sent 2, not confirmed 0, failed 0")), qPrintable(output));
+    QList<SmtpTestServer::Received> received;
+    for (int i = 0; i < 100 && (received = m_smtp.received()).size() < before + 2; ++i)
+        QTest::qWait(100);
+    QCOMPARE(int(received.size()), before + 2);
+    const QJsonObject first = readWithPython(received.at(before).data);
+    QCOMPARE(first.value(QStringLiteral("name")).toString(), QStringLiteral("鈴木"));
+    QCOMPARE(first.value(QStringLiteral("subject")).toString(), QStringLiteral("一斉, 送信"));
+    QCOMPARE(first.value(QStringLiteral("body")).toString(), QStringLiteral("鈴木, 100% a=b"));
 }
 
 int main(int argc, char** argv)
