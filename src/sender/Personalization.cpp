@@ -14,12 +14,45 @@ const QStringList& honorifics()
 
 namespace {
 
-bool holdsHonorific(const QString& text)
+bool endsInHonorific(const QString& name)
 {
-    for (const QString& h : honorifics())
-        if (text.contains(h, Qt::CaseInsensitive))
+    for (const QString& h : honorifics()) {
+        if (name.endsWith(h))
             return true;
+    }
     return false;
+}
+
+// The length of the honorific that starts the text at that position (the
+// longest where two would match); 0 when none does.
+qsizetype honorificAt(const QString& text, qsizetype at)
+{
+    qsizetype length = 0;
+    for (const QString& h : honorifics()) {
+        if (h.size() > length && QStringView(text).mid(at).startsWith(h))
+            length = h.size();
+    }
+    return length;
+}
+
+// Every "[$ToName]" replaced by the name, an honorific right after one left
+// out when the name ends in its own.
+QString replaceToName(const QString& body, const QString& name)
+{
+    const bool dropFollowing = endsInHonorific(name);
+    QString out;
+    out.reserve(body.size() + name.size());
+    qsizetype from = 0;
+    for (qsizetype at = body.indexOf(Placeholders::ToName, 0, Qt::CaseInsensitive); at >= 0;
+         at = body.indexOf(Placeholders::ToName, from, Qt::CaseInsensitive)) {
+        out += QStringView(body).mid(from, at - from);
+        out += name;
+        from = at + Placeholders::ToName.size();
+        if (dropFollowing)
+            from += honorificAt(body, from);
+    }
+    out += QStringView(body).mid(from);
+    return out;
 }
 
 } // namespace
@@ -29,21 +62,7 @@ std::optional<QString> PersonalizeBody(const QString& body, const QString& displ
 {
     if (!holdsVisibleText(body))
         return std::nullopt;
-    QString b = body;
-    const qsizetype at = b.indexOf(Placeholders::ToName, 0, Qt::CaseSensitive);
-    const QString window = b.mid(at < 0 ? 0 : at, 20);
-    QString name = displayName;
-    if (name.isEmpty()) {
-        name = address;
-    } else if (holdsHonorific(name) && holdsHonorific(window)) {
-        for (const QString& h : honorifics()) {
-            if (window.contains(h, Qt::CaseInsensitive)) {
-                b.remove(b.indexOf(h, 0, Qt::CaseInsensitive), h.size());
-                break;
-            }
-        }
-    }
-    b.replace(Placeholders::ToName, name, Qt::CaseInsensitive);
+    QString b = replaceToName(body, displayName.isEmpty() ? address : displayName);
     b.replace(Placeholders::FrmName, senderName, Qt::CaseInsensitive);
     b.replace(Placeholders::FrmAddress, ownAddress, Qt::CaseInsensitive);
     return b;

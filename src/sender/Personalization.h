@@ -11,15 +11,15 @@ inline const QString FrmName = QStringLiteral("[$FrmName]");
 inline const QString FrmAddress = QStringLiteral("[$FrmAddress]");
 } // namespace Placeholders
 
-// The honorifics in the order that decides which one a body loses.
+// The honorifics a name may end in ("様", "さん", "先生", ...).
 const QStringList& honorifics();
 
-// One recipient's body: the placeholders replaced (without regard to case),
-// and when both the recipient's name and the 20 characters from the first
-// "[$ToName]" (case-sensitive; else the body's first 20) hold an honorific,
-// the first occurrence in the body of the first such honorific of the window
-// removed, so that a name ending in "様" is not followed by a second one.
-// nullopt when the body is blank: nothing is sent to this recipient.
+// One recipient's body: the placeholders replaced (without regard to case).
+// Where the recipient's name already ends in an honorific, one that
+// directly follows a replaced "[$ToName]" is left out, so that "[$ToName]様"
+// never reads "山田様様"; nothing else in the body changes ("お客様各位",
+// "皆様へ" stay as written). nullopt when the body is blank: nothing is sent
+// to this recipient.
 std::optional<QString> PersonalizeBody(const QString& body, const QString& displayName, const QString& address,
                                        const QString& senderName, const QString& ownAddress);
 

@@ -194,28 +194,40 @@ void TestSenderRules::personalizeBody_data()
     QTest::newRow("先生 name, さん body") << "[$ToName]さん"
                                           << "鈴木先生"
                                           << "鈴木先生";
-    QTest::newRow("the earlier honorific goes") << "様のご案内です。[$ToName]様"
+    // An honorific elsewhere in the body is text, never touched.
+    QTest::newRow("お客様各位 stays") << "お客様各位\n[$ToName]様"
+                                      << "佐藤花子様"
+                                      << "お客様各位\n佐藤花子様";
+    QTest::newRow("皆様へ stays, the doubled one goes") << "皆様へ お知らせ [$ToName]様"
+                                                        << "佐藤花子様"
+                                                        << "皆様へ お知らせ 佐藤花子様";
+    QTest::newRow("an earlier honorific stays") << "様のご案内です。[$ToName]様"
                                                 << "山田様"
-                                                << "のご案内です。山田様様";
-    QTest::newRow("no placeholder, honorific in the first 20") << "皆様へ お知らせ"
-                                                               << "山田様"
-                                                               << "皆へ お知らせ";
-    QTest::newRow("lower-case placeholder: window from the start")
-        << "こんにちは、お元気ですか。今日は良い天気ですね。[$toname]様"
-        << "山田様"
-        << "こんにちは、お元気ですか。今日は良い天気ですね。山田様様";
+                                                << "様のご案内です。山田様";
+    QTest::newRow("no placeholder: nothing removed") << "皆様へ お知らせ"
+                                                     << "山田様"
+                                                     << "皆様へ お知らせ";
+    QTest::newRow("lower-case placeholder") << "こんにちは、お元気ですか。[$toname]様"
+                                            << "山田様"
+                                            << "こんにちは、お元気ですか。山田様";
+    QTest::newRow("every placeholder") << "[$ToName]様へ\n[$ToName]さま、よろしく"
+                                       << "山田様"
+                                       << "山田様へ\n山田様、よろしく";
+    QTest::newRow("a name that only holds an honorific") << "[$ToName]様"
+                                                         << "さんま太郎"
+                                                         << "さんま太郎様";
     QTest::newRow("empty name: the address, nothing removed") << "[$ToName]様"
                                                               << ""
                                                               << "a@b.jp様";
-    QTest::newRow("honorific order decides") << "[$ToName]さん様"
-                                             << "山田くん"
-                                             << "山田くんさん";
+    QTest::newRow("the honorific right after goes") << "[$ToName]さん様"
+                                                    << "山田くん"
+                                                    << "山田くん様";
     QTest::newRow("all placeholders, case ignored") << "[$TONAME] [$frmname] [$FrmAddress]"
                                                     << "X"
                                                     << "X 差出人 me@x.jp";
-    QTest::newRow("window is 20 characters") << "[$ToName]01234567890様"
-                                             << "山田様"
-                                             << "山田様01234567890様";
+    QTest::newRow("not right after: kept") << "[$ToName]01234567890様"
+                                           << "山田様"
+                                           << "山田様01234567890様";
 }
 
 void TestSenderRules::personalizeBody()
