@@ -36,6 +36,7 @@ ArchiveListController::ArchiveListController(MainFrame& window, TDm_Ldb& databas
     DelMsgDat = new QAction(QStringLiteral("メッセージの削除 (&D)"), &window);
     DelMsgDat->setObjectName(QStringLiteral("DelMsgDat"));
     DelMsgDat->setEnabled(false);
+    connect(DelMsgDat, &QAction::triggered, this, &ArchiveListController::deleteRequested);
 
     // Owned by the window while it is on no page, so that it goes with it.
     m_list = new TDBListFrm(&window);

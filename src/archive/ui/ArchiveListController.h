@@ -44,11 +44,10 @@ public:
     bool isFloating() const;
 
     TDBListFrm* listWindow() const { return m_list; }
-    QAction* DelMsgDat = nullptr;
-    QAction* ShrinkFont = nullptr;
-    QAction* EnlargeFont = nullptr;
-    QAction* PopupDisplay = nullptr;
-    QAction* PopupExport = nullptr;
+
+Q_SIGNALS:
+    // "メッセージの削除" on the list: for whoever deletes.
+    void deleteRequested();
 
 private:
     void buildPopup();
@@ -56,6 +55,12 @@ private:
     bool listOpen() const override;
     bool currentRow(QString* id, QDateTime* date) const override;
     QString fetchToWorkFolder(const QString& id, const QDateTime& date) override;
+
+    QAction* DelMsgDat = nullptr;
+    QAction* ShrinkFont = nullptr;
+    QAction* EnlargeFont = nullptr;
+    QAction* PopupDisplay = nullptr;
+    QAction* PopupExport = nullptr;
 
     MainFrame& m_window;
     TDm_Ldb& m_dm;

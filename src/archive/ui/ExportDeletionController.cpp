@@ -47,7 +47,7 @@ ExportDeletionController::ExportDeletionController(MainFrame& window, TDm_Ldb& d
 {
     MainActions* a = window.actions();
     connect(a->ExprtMsgFile, &QAction::triggered, this, &ExportDeletionController::ExprtMsgFileExecute);
-    connect(list.DelMsgDat, &QAction::triggered, this, &ExportDeletionController::DelMsgDatExecute);
+    connect(&list, &ArchiveListController::deleteRequested, this, &ExportDeletionController::DelMsgDatExecute);
     connect(a->MessageSave, &QAction::triggered, this, &ExportDeletionController::MessageSaveExecute);
 }
 

@@ -78,6 +78,49 @@ void AttachmentController::buildActions()
     connect(SaveToDiskA2, &QAction::triggered, this, &AttachmentController::SaveToDiskA2Execute);
     connect(OpenWithA1, &QAction::triggered, this, &AttachmentController::OpenWithA1Execute);
     connect(OpenWithA2, &QAction::triggered, this, &AttachmentController::OpenWithA2Execute);
+    connect(DecryptGpg, &QAction::triggered, this, &AttachmentController::decryptRequested);
+    connect(SaveToDiskDGpg, &QAction::triggered, this, &AttachmentController::decryptAndSaveRequested);
+    connect(DecryptGpgA1, &QAction::triggered, this, &AttachmentController::decryptOpenRequested);
+}
+
+QAction* AttachmentController::action(Command command) const
+{
+    switch (command) {
+    case Command::SavetoDisk:
+        return SavetoDisk;
+    case Command::OpenWith:
+        return OpenWith;
+    case Command::SaveToDiskA1:
+        return SaveToDiskA1;
+    case Command::SaveToDiskA2:
+        return SaveToDiskA2;
+    case Command::OpenWithA1:
+        return OpenWithA1;
+    case Command::OpenWithA2:
+        return OpenWithA2;
+    case Command::DecryptGpg:
+        return DecryptGpg;
+    case Command::SaveToDiskDGpg:
+        return SaveToDiskDGpg;
+    case Command::DecryptGpgA1:
+        return DecryptGpgA1;
+    }
+    return SavetoDisk;
+}
+
+bool AttachmentController::isEnabled(Command command) const
+{
+    return action(command)->isEnabled();
+}
+
+void AttachmentController::setEnabled(Command command, bool enabled)
+{
+    action(command)->setEnabled(enabled);
+}
+
+void AttachmentController::trigger(Command command)
+{
+    action(command)->trigger();
 }
 
 void AttachmentController::buildPopups()

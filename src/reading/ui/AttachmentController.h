@@ -22,6 +22,19 @@ class AttachmentController : public QObject
     Q_OBJECT
 
 public:
+    // The lists' commands, as the menus and shortcuts offer them.
+    enum class Command {
+        SavetoDisk,   // "名前をつけて保存" on the list shown
+        OpenWith,     // "規定のプログラムで開く" on the list shown
+        SaveToDiskA1, // ... on list I
+        SaveToDiskA2, // ... on list II
+        OpenWithA1,
+        OpenWithA2,
+        DecryptGpg,     // "GnuPG復号"
+        SaveToDiskDGpg, // "GnuPG復号して保存"
+        DecryptGpgA1    // the double click on an encrypted item of list I
+    };
+
     AttachmentController(MainFrame& window, std::unique_ptr<Shell> shell);
     ~AttachmentController() override;
 
@@ -53,8 +66,31 @@ public:
     void OpenWithA1Execute();
     void OpenWithA2Execute();
 
+    bool isEnabled(Command command) const;
+    void setEnabled(Command command, bool enabled);
+    // As its menu item or shortcut would: nothing when it is disabled.
+    void trigger(Command command);
+
     // The file last written to be opened; removed when the view is cleared.
     QString ExecuteFile;
+
+Q_SIGNALS:
+    // The OpenPGP commands of the lists, for whoever decrypts.
+    void decryptRequested();
+    void decryptAndSaveRequested();
+    void decryptOpenRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* action(Command command) const;
+    void buildActions();
+    void buildPopups();
+    // Says what a write left undone; true when the item was written.
+    bool report(const AttachmentItems::WriteResult& result);
+    void removeExecuteFile();
+    void openAndWait(const QString& path);
 
     QAction* SavetoDisk = nullptr;
     QAction* OpenWith = nullptr;
@@ -67,17 +103,6 @@ public:
     QAction* DecryptGpgA1 = nullptr;
     QMenu* ListView1Popup = nullptr;
     QMenu* ListView2Popup = nullptr;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void buildActions();
-    void buildPopups();
-    // Says what a write left undone; true when the item was written.
-    bool report(const AttachmentItems::WriteResult& result);
-    void removeExecuteFile();
-    void openAndWait(const QString& path);
 
     MainFrame& m_window;
     std::unique_ptr<Shell> m_shell;

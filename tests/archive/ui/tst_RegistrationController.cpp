@@ -305,7 +305,8 @@ void TestRegistrationController::listShowsColumnsFromSettingsAndDisplaysAgain()
     QCOMPARE(m_window->statusText(2), QStringLiteral("DBと接続しました"));
     QVERIFY(m_window->actions()->DispMsgDat->isEnabled());
     QVERIFY(m_window->actions()->DBSelect->isEnabled());
-    QCOMPARE(m_list->PopupDisplay->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("PopupDisplay"))->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+R")));
 
     QTableView* grid = m_list->listWindow()->DBGrid1;
     QHeaderView* header = grid->horizontalHeader();
@@ -336,7 +337,7 @@ void TestRegistrationController::automaticDisplayAfterWaitTime()
     m_window->settings().parameters.setValue(QStringLiteral("AutoView"), QStringLiteral("1"));
     m_window->settings().parameters.setValue(QStringLiteral("WaitTime"), QStringLiteral("1"));
     m_window->actions()->DBConnect->trigger();
-    QVERIFY(m_list->PopupDisplay->shortcut().isEmpty());
+    QVERIFY(m_window->findChild<QAction*>(QStringLiteral("PopupDisplay"))->shortcut().isEmpty());
     QTableView* grid = m_list->listWindow()->DBGrid1;
     m_window->headerField(0)->clear();
     QSignalSpy shown(m_window->actions()->DispMsgDat, &QAction::triggered);

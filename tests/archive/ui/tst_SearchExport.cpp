@@ -68,6 +68,8 @@ private Q_SLOTS:
     void messageSaveSavesWhatIsDisplayed();
 
 private:
+    // "メッセージの削除", as its menu item and shortcut reach it.
+    QAction* deleteAction() const { return m_window->findChild<QAction*>(QStringLiteral("DelMsgDat")); }
     QString mailFile(int n, const QString& subject);
     void registerMail(int n, const QString& subject);
     QStringList listedSubjects() const;
@@ -173,7 +175,7 @@ void TestSearchExport::searchShowsMatchesThenExportAndDelete()
     QCOMPARE(tabArea(*m_window)->currentWidget(), m_list->listWindow());
     QVERIFY(!a->DBSelect->isChecked());
     QCOMPARE(m_window->settings().parameters.value(QStringLiteral("Subject")), QStringLiteral("*請求*"));
-    for (QAction* command : {a->DispMsgDat, a->ExprtMsgFile, m_list->DelMsgDat})
+    for (QAction* command : {a->DispMsgDat, a->ExprtMsgFile, deleteAction()})
         QVERIFY(command->isEnabled());
 
     // Export the second row under the default pattern.
@@ -194,7 +196,7 @@ void TestSearchExport::searchShowsMatchesThenExportAndDelete()
 
     // Delete it: the list opens again with the same filter.
     m_prompt.answers = {Prompt::Answer::Yes};
-    m_list->DelMsgDat->trigger();
+    deleteAction()->trigger();
     QCOMPARE(m_prompt.questions.size(), 1);
     QVERIFY2(m_prompt.questions.first().startsWith(QStringLiteral("【件名】：請求書のご案内\r\n【日時】：")
                                                    + date.toString(QStringLiteral("yyyy/MM/dd H:mm:ss"))
@@ -209,9 +211,9 @@ void TestSearchExport::searchShowsMatchesThenExportAndDelete()
 
     // Deleting the only row left: the list is empty and its commands off.
     m_prompt.answers = {Prompt::Answer::Yes};
-    m_list->DelMsgDat->trigger();
+    deleteAction()->trigger();
     QCOMPARE(listedSubjects(), QStringList());
-    for (QAction* command : {a->DBSelect, a->DispMsgDat, a->ExprtMsgFile, m_list->DelMsgDat, a->SetListFontSize})
+    for (QAction* command : {a->DBSelect, a->DispMsgDat, a->ExprtMsgFile, deleteAction(), a->SetListFontSize})
         QVERIFY2(!command->isEnabled(), qPrintable(command->objectName()));
     QCOMPARE(rows("Message_IdxTbl"), 1);
 
@@ -226,7 +228,7 @@ void TestSearchExport::deletionAnsweredNoChangesNothing()
     registerMail(1, QStringLiteral("残す"));
     m_window->actions()->DBConnect->trigger();
     m_prompt.answers = {Prompt::Answer::No};
-    m_list->DelMsgDat->trigger();
+    deleteAction()->trigger();
     QCOMPARE(m_window->statusText(2), QStringLiteral("削除処理をキャンセルしました"));
     QCOMPARE(listedSubjects(), QStringList{"残す"});
     QCOMPARE(rows("Message_DatTBL"), 1);

@@ -228,7 +228,7 @@ void TestReadingController::largeAttachmentShowsAndSavesWhole()
     m_prompt.saveAnswers = {target};
     m_window->attachmentList(1)->setCurrentItem(m_window->attachmentList(1)->item(0));
     m_window->showPage(TFrmQuillet::Attachment1Page);
-    m_reading->attachments().SavetoDisk->trigger();
+    m_reading->attachments().trigger(AttachmentController::Command::SavetoDisk);
     QCOMPARE(TestEnvironment::readFile(target), content);
 }
 
@@ -237,21 +237,21 @@ void TestReadingController::attachmentCommands()
     m_reading->DispEmlFile(writeMessage(QStringLiteral("alt.eml"), kAlternativeWithAttachment));
     QListWidget* list = m_window->attachmentList(1);
     list->setCurrentItem(list->item(2)); // encrypted.asc
-    QVERIFY(m_reading->attachments().SavetoDisk->isEnabled());
-    QVERIFY(!m_reading->attachments().OpenWith->isEnabled());
-    QVERIFY(m_reading->attachments().DecryptGpg->isEnabled());
-    QVERIFY(m_reading->attachments().SaveToDiskDGpg->isEnabled());
+    QVERIFY(m_reading->attachments().isEnabled(AttachmentController::Command::SavetoDisk));
+    QVERIFY(!m_reading->attachments().isEnabled(AttachmentController::Command::OpenWith));
+    QVERIFY(m_reading->attachments().isEnabled(AttachmentController::Command::DecryptGpg));
+    QVERIFY(m_reading->attachments().isEnabled(AttachmentController::Command::SaveToDiskDGpg));
     QCOMPARE(m_window->statusText(2), QStringLiteral("encrypted.asc"));
 
     list->setCurrentItem(list->item(0)); // 見積.pdf
-    QVERIFY(m_reading->attachments().OpenWith->isEnabled());
-    QVERIFY(!m_reading->attachments().DecryptGpg->isEnabled());
+    QVERIFY(m_reading->attachments().isEnabled(AttachmentController::Command::OpenWith));
+    QVERIFY(!m_reading->attachments().isEnabled(AttachmentController::Command::DecryptGpg));
 
     // Saving writes the decoded content under the chosen name.
     const QString target = m_env->root() + QStringLiteral("/saved.pdf");
     m_prompt.saveAnswers = {target};
     m_window->showPage(TFrmQuillet::Attachment1Page);
-    m_reading->attachments().SavetoDisk->trigger();
+    m_reading->attachments().trigger(AttachmentController::Command::SavetoDisk);
     QCOMPARE(m_prompt.saveSuggestions, QStringList{QStringLiteral("見積.pdf")});
     QCOMPARE(TestEnvironment::readFile(target), QByteArray("%PDF-1.4"));
 
@@ -278,7 +278,7 @@ void TestReadingController::attachmentCommands()
     TestEnvironment::writeFile(blocked, "x");
     m_prompt.saveAnswers = {blocked + QStringLiteral("/saved.pdf")};
     m_window->showPage(TFrmQuillet::Attachment1Page);
-    m_reading->attachments().SavetoDisk->trigger();
+    m_reading->attachments().trigger(AttachmentController::Command::SavetoDisk);
     QCOMPARE(m_prompt.errors.size(), 1);
     QVERIFY2(m_prompt.errors.last().startsWith(QStringLiteral("ファイルを書き込めません: ")),
              qPrintable(m_prompt.errors.last()));
@@ -295,8 +295,8 @@ void TestReadingController::attachmentCommands()
     // Leaving the list with nothing selected disables the commands.
     list->clearSelection();
     m_reading->attachments().ListView1MouseLeave();
-    QVERIFY(!m_reading->attachments().SavetoDisk->isEnabled());
-    QVERIFY(!m_reading->attachments().OpenWith->isEnabled());
+    QVERIFY(!m_reading->attachments().isEnabled(AttachmentController::Command::SavetoDisk));
+    QVERIFY(!m_reading->attachments().isEnabled(AttachmentController::Command::OpenWith));
 }
 
 void TestReadingController::openingKeepsHostileNamesInsideTheWorkFolder()

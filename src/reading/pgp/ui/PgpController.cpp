@@ -51,9 +51,10 @@ PgpController::PgpController(MainFrame& window, ReadingController& reading)
     SaveToDiskD1Gpg->setObjectName(QStringLiteral("SaveToDiskD1Gpg"));
     SaveToDiskD2Gpg = new QAction(&window);
     SaveToDiskD2Gpg->setObjectName(QStringLiteral("SaveToDiskD2Gpg"));
-    connect(reading.attachments().DecryptGpg, &QAction::triggered, this, &PgpController::DecryptGpgExecute);
-    connect(reading.attachments().SaveToDiskDGpg, &QAction::triggered, this, &PgpController::SaveToDiskDGpgExecute);
-    connect(reading.attachments().DecryptGpgA1, &QAction::triggered, this, &PgpController::DecryptGpgA1Execute);
+    AttachmentController* lists = &reading.attachments();
+    connect(lists, &AttachmentController::decryptRequested, this, &PgpController::DecryptGpgExecute);
+    connect(lists, &AttachmentController::decryptAndSaveRequested, this, &PgpController::SaveToDiskDGpgExecute);
+    connect(lists, &AttachmentController::decryptOpenRequested, this, &PgpController::DecryptGpgA1Execute);
     connect(SaveToDiskD1Gpg, &QAction::triggered, this, &PgpController::SaveToDiskD1GpgExecute);
     connect(SaveToDiskD2Gpg, &QAction::triggered, this, &PgpController::SaveToDiskD2GpgExecute);
 
@@ -264,8 +265,9 @@ void PgpController::DecryptGpgA1Execute()
     m_window.textPane()->clear();
     m_window.attachmentList(2)->clear();
     m_window.showPage(MainFrame::Attachment1Page);
-    m_reading.attachments().SavetoDisk->setEnabled(false);
-    m_reading.attachments().OpenWith->setEnabled(false);
+    using Command = AttachmentController::Command;
+    for (const Command c : {Command::SavetoDisk, Command::OpenWith})
+        m_reading.attachments().setEnabled(c, false);
     if (caption.isNull())
         return;
     m_files = PgpWorkFiles::forAttachment(workFolderPath(m_window.state.MyAppDataPath), caption);
@@ -323,9 +325,9 @@ void PgpController::ShowRunnerTerminate(const GpgRun::Outcome& outcome)
 
 void PgpController::SaveToDiskD1GpgExecute()
 {
-    const AttachmentController& lists = m_reading.attachments();
-    for (QAction* a : {lists.SavetoDisk, lists.SaveToDiskA2, lists.OpenWith, lists.OpenWithA2})
-        a->setEnabled(false);
+    using Command = AttachmentController::Command;
+    for (const Command c : {Command::SavetoDisk, Command::SaveToDiskA2, Command::OpenWith, Command::OpenWithA2})
+        m_reading.attachments().setEnabled(c, false);
     const QString caption = m_reading.attachments().selectedCaption(1);
     if (caption.isNull())
         return;
@@ -363,9 +365,9 @@ void PgpController::SaveRunner1Terminate(const GpgRun::Outcome& outcome)
 
 void PgpController::SaveToDiskD2GpgExecute()
 {
-    const AttachmentController& lists = m_reading.attachments();
-    for (QAction* a : {lists.SavetoDisk, lists.OpenWith, lists.OpenWithA1})
-        a->setEnabled(false);
+    using Command = AttachmentController::Command;
+    for (const Command c : {Command::SavetoDisk, Command::OpenWith, Command::OpenWithA1})
+        m_reading.attachments().setEnabled(c, false);
     const QString caption = m_reading.attachments().selectedCaption(2);
     if (caption.isNull())
         return;

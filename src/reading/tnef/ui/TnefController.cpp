@@ -42,8 +42,8 @@ bool TnefController::DecryptTnefA1Execute(const MimePart& part)
         m_extractedThisDisplay = true;
     }
     m_window.setPageVisible(MainFrame::Attachment1Page, true);
-    m_reading.attachments().SavetoDisk->setEnabled(false);
-    m_reading.attachments().OpenWith->setEnabled(false);
+    m_reading.attachments().setEnabled(AttachmentController::Command::SavetoDisk, false);
+    m_reading.attachments().setEnabled(AttachmentController::Command::OpenWith, false);
 
     const MimeMessage* message = m_reading.message();
     if (!message)

@@ -99,7 +99,7 @@ void TestPgpController::pgpMimeAttachmentShowsInnerMessageAndList2()
     QVERIFY(m_reading->DispEmlFile(file));
     QCOMPARE(captions(m_window->attachmentList(1)), (QStringList{"ver.dat", "encrypted.asc"}));
     selectInList(1, QStringLiteral("encrypted.asc"));
-    QVERIFY(m_reading->attachments().DecryptGpg->isEnabled());
+    QVERIFY(m_reading->attachments().isEnabled(AttachmentController::Command::DecryptGpg));
     QSignalSpy loaded(m_reading->webView(), &MailWebView::loadFinished);
     m_reading->attachments().ListView1DblClick(); // a double click on an encrypted-looking item decrypts it
     QCOMPARE(m_prompt.informations, QStringList{kDone});
@@ -206,8 +206,8 @@ void TestPgpController::binaryDataAndPlainItemsAreRefused()
     selectInList(2, QStringLiteral("invoice.pdf"));
     m_window->showPage(MainFrame::Attachment2Page);
     m_prompt.informations.clear();
-    m_reading->attachments().SaveToDiskDGpg->setEnabled(true);
-    m_reading->attachments().SaveToDiskDGpg->trigger();
+    m_reading->attachments().setEnabled(AttachmentController::Command::SaveToDiskDGpg, true);
+    m_reading->attachments().trigger(AttachmentController::Command::SaveToDiskDGpg);
     QCOMPARE(m_prompt.informations, QStringList{kNotEncryptedFile});
 }
 
@@ -219,7 +219,7 @@ void TestPgpController::savedDecryptedTextHasAByteOrderMark()
     const QString target = m_env->root() + QStringLiteral("/saved.txt");
     m_prompt.saveAnswers = {target};
     m_window->showPage(MainFrame::Attachment1Page);
-    m_reading->attachments().SaveToDiskDGpg->trigger();
+    m_reading->attachments().trigger(AttachmentController::Command::SaveToDiskDGpg);
     QCOMPARE(m_prompt.saveSuggestions, QStringList{QStringLiteral("encrypted.txt")});
     // The first text/plain part: the HTML is not what is saved.
     QCOMPARE(TestEnvironment::readFile(target), QByteArray("\xEF\xBB\xBFlater text"));

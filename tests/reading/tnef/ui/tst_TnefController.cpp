@@ -182,27 +182,27 @@ void TestTnefController::savingAndOpeningUnpackedFiles()
     m_reading->DispEmlFile(write(message({part("application/ms-tnef", "winmail.dat", tnef)})));
     QListWidget* list = m_window->attachmentList(2);
     list->setCurrentItem(list->item(0));
-    QVERIFY(m_reading->attachments().OpenWith->isEnabled());
-    QVERIFY(m_reading->attachments().SaveToDiskA2->isEnabled());
+    QVERIFY(m_reading->attachments().isEnabled(AttachmentController::Command::OpenWith));
+    QVERIFY(m_reading->attachments().isEnabled(AttachmentController::Command::SaveToDiskA2));
     const QString target = m_env->root() + QStringLiteral("/saved.doc");
     m_prompt.saveAnswers = {target};
     m_window->showPage(TFrmQuillet::Attachment2Page);
-    m_reading->attachments().SavetoDisk->trigger();
+    m_reading->attachments().trigger(AttachmentController::Command::SavetoDisk);
     QCOMPARE(TestEnvironment::readFile(target), QByteArray("DOC"));
     // An existing target is left untouched, and that is said.
     m_prompt.saveAnswers = {target};
     TestEnvironment::writeFile(target, "mine");
-    m_reading->attachments().SavetoDisk->trigger();
+    m_reading->attachments().trigger(AttachmentController::Command::SavetoDisk);
     QCOMPARE(TestEnvironment::readFile(target), QByteArray("mine"));
     QVERIFY(m_prompt.informations.last().contains(target));
     QCOMPARE(QDir(m_env->root()).entryList({QStringLiteral("saved*")}), QStringList{QStringLiteral("saved.doc")});
 
-    m_reading->attachments().OpenWith->trigger();
+    m_reading->attachments().trigger(AttachmentController::Command::OpenWith);
     QCOMPARE(m_shell->opened.size(), 1);
     QVERIFY(m_shell->opened.first().endsWith(QStringLiteral("/mail_dat/2nd/報告.doc")));
 
     list->setCurrentItem(list->item(1));
-    QVERIFY(!m_reading->attachments().OpenWith->isEnabled());
+    QVERIFY(!m_reading->attachments().isEnabled(AttachmentController::Command::OpenWith));
 }
 
 TALLOWIN_GUI_TEST_MAIN(TestTnefController)
