@@ -14,6 +14,7 @@ QString key(const char* name)
 
 void readWindow(const IniFile& ini, WindowSettings& w)
 {
+    w.stored = ini.hasKey(Window, key("Width"));
     w.left = ini.readInteger(Window, key("Left"), 50);
     w.top = ini.readInteger(Window, key("Top"), 50);
     w.width = ini.readInteger(Window, key("Width"), 640);
@@ -143,10 +144,22 @@ void writeAppSettings(IniFile& ini, const AppSettings& s)
 
 QRect fitOntoDesktop(const QRect& window, const QRect& desktop)
 {
-    QRect r = window;
+    QRect r(window.topLeft(), window.size().boundedTo(desktop.size()));
     if (r.left() < desktop.left())
         r.moveLeft(desktop.left());
     else if (r.x() + r.width() > desktop.x() + desktop.width())
         r.moveLeft(desktop.x() + desktop.width() - r.width());
+    if (r.top() < desktop.top())
+        r.moveTop(desktop.top());
+    else if (r.y() + r.height() > desktop.y() + desktop.height())
+        r.moveTop(desktop.y() + desktop.height() - r.height());
+    return r;
+}
+
+QRect firstStartGeometry(const QRect& desktop)
+{
+    const QSize size(qMin(1100, desktop.width() * 9 / 10), qMin(760, desktop.height() * 9 / 10));
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(desktop.center());
     return r;
 }

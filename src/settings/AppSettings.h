@@ -19,6 +19,7 @@ struct WindowSettings
     int panel1Height = 300;  // upper pane; never below 10
     bool treeViewSW = true;  // backup browser's folder tree shown
     int treeViewWidth = 160; // below 10 reads as 160
+    bool stored = false;     // the file holds a geometry (else: first start)
 };
 
 struct ListWindowSettings
@@ -96,6 +97,10 @@ AppSettings readAppSettings(const IniFile& ini, const ReadOptions& options);
 // keys the program does not know stay in the file.
 void writeAppSettings(IniFile& ini, const AppSettings& settings);
 
-// Moves a window rectangle back onto the desktop when its left edge is left
-// of the desktop's, or else its right edge right of the desktop's.
+// A stored window rectangle pulled back onto the desktop it now finds: no
+// larger than the desktop, and moved inside it where it sticks out.
 QRect fitOntoDesktop(const QRect& window, const QRect& desktop);
+
+// The main window at its first start: as large as fits comfortably (every
+// field of the "書誌情報" tab shown), centred on the desktop.
+QRect firstStartGeometry(const QRect& desktop);

@@ -459,7 +459,10 @@ void TestConfiguration::fitOntoDesktop_data()
     QTest::newRow("left of desktop") << QRect(-300, 40, 640, 480) << QRect(0, 40, 640, 480);
     QTest::newRow("past right edge") << QRect(1500, 40, 640, 480) << QRect(1280, 40, 640, 480);
     QTest::newRow("exactly at right edge") << QRect(1280, 40, 640, 480) << QRect(1280, 40, 640, 480);
-    QTest::newRow("wider than desktop") << QRect(100, 0, 2000, 480) << QRect(-80, 0, 2000, 480);
+    QTest::newRow("wider than desktop: as wide") << QRect(100, 0, 2000, 480) << QRect(0, 0, 1920, 480);
+    QTest::newRow("below the bottom") << QRect(40, 900, 640, 480) << QRect(40, 600, 640, 480);
+    QTest::newRow("above the top") << QRect(40, -200, 640, 480) << QRect(40, 0, 640, 480);
+    QTest::newRow("larger than desktop: as large") << QRect(-50, -50, 2600, 1600) << QRect(0, 0, 1920, 1080);
 }
 
 void TestConfiguration::fitOntoDesktop()
@@ -467,6 +470,13 @@ void TestConfiguration::fitOntoDesktop()
     QFETCH(QRect, window);
     QFETCH(QRect, expected);
     QCOMPARE(::fitOntoDesktop(window, QRect(0, 0, 1920, 1080)), expected);
+    // The first start: centred, inside, on a small and a large desktop.
+    for (const QRect desktop : {QRect(0, 0, 1366, 740), QRect(0, 0, 1920, 1050), QRect(100, 0, 1024, 700)}) {
+        const QRect first = firstStartGeometry(desktop);
+        QVERIFY(desktop.contains(first));
+        QCOMPARE(first.center(), desktop.center());
+        QVERIFY(first.width() >= 900 || first.width() == desktop.width() * 9 / 10);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)

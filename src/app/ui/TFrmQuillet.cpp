@@ -416,10 +416,14 @@ void TFrmQuillet::applySettings()
 {
     const AppSettings& s = m_config.settings;
     const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
-    const QRect placed = fitOntoDesktop(QRect(s.window.left, s.window.top, s.window.width, s.window.height), desktop);
+    const QRect placed = s.window.stored
+        ? fitOntoDesktop(QRect(s.window.left, s.window.top, s.window.width, s.window.height), desktop)
+        : firstStartGeometry(desktop);
     resize(placed.size());
     move(placed.topLeft());
-    Splitter->setSizes({qMax(10, s.window.panel1Height), qMax(10, s.window.height - s.window.panel1Height)});
+    // The first start gives the tabs below the room for all their fields.
+    const int upper = s.window.stored ? s.window.panel1Height : placed.height() * 2 / 5;
+    Splitter->setSizes({qMax(10, upper), qMax(10, placed.height() - upper)});
 
     m_actions->DispTAB1->setChecked(s.tab1Visible);
     m_actions->DispTAB3->setChecked(s.tab3Visible);

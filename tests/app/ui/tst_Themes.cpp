@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void darkLookIgnoresTheStoredBlack();
     void storedThemeAfterRestart();
     void qtSpeaksJapanese();
+    void firstStartFitsTheScreen();
     void upperPaneKeepsItsHeight();
     void helpOpensFromBothActionsAndFindsAKeyword();
     void fontBarOnSelectionAndPane();
@@ -158,13 +161,35 @@ void TestThemes::qtSpeaksJapanese()
     QVERIFY(QCoreApplication::translate("QFileDialog", "File &name:") != QStringLiteral("File &name:"));
 }
 
+// The first start: a window that fits the screen, centred, whose "書誌情報"
+// tab shows all eight fields without scrolling.
+void TestThemes::firstStartFitsTheScreen()
+{
+    TestEnvironment env;
+    RecordingPrompt prompt;
+    auto w = makeTestWindow(env, prompt);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QRect desktop = w->screen()->availableGeometry();
+    QVERIFY(desktop.contains(w->geometry()));
+    QVERIFY(qAbs(w->frameGeometry().center().x() - desktop.center().x()) <= 20); // centred, give or take a frame
+    QVERIFY(w->width() > 640);
+    w->showPage(TFrmQuillet::HeaderPage);
+    QWidget* last = w->headerField(7);
+    QTRY_VERIFY(!last->visibleRegion().isEmpty());
+    QCOMPARE(last->visibleRegion().boundingRect().height(), last->height());
+    QVERIFY(w->close());
+}
+
 // The upper pane opens at its stored height (300 at 96 dpi), or most of it in
-// the default 640 x 480 window: the tall sender and backup pages scroll
+// a stored 640 x 480 window: the tall sender and backup pages scroll
 // instead of squeezing it to a few lines.
 void TestThemes::upperPaneKeepsItsHeight()
 {
     TestEnvironment env;
     RecordingPrompt prompt;
+    TestEnvironment::writeFile(env.folders().individual + QStringLiteral("/tallowin.ini"),
+                               "[Window]\nLeft=50\nTop=50\nWidth=640\nHeight=480\nPanel1Height=300\n");
     auto w = makeTestWindow(env, prompt);
     auto* archive = new ArchiveController(*w);
     new BackupController(*w, *archive);
