@@ -184,7 +184,7 @@ void ArchiveListController::floatList()
     else
         m_window.state.pmode &= quint16(~PMode::ListFloating);
     m_list->setParent(&m_window, Qt::Window);
-    m_list->setWindowTitle(kListCaption);
+    m_list->setWindowTitle(listCaption());
     m_list->resize(m_window.settings().listWindow.width, m_window.settings().listWindow.height);
     // It opens where the page was.
     m_list->move(m_window.pagesOrigin() + QPoint(24, 24));
@@ -195,12 +195,12 @@ void ArchiveListController::dockList()
 {
     m_window.state.pmode &= quint16(~PMode::ListFloating);
     m_list->setParent(&m_window);
-    m_window.addTrailingPage(m_list, kListCaption);
+    m_window.addTrailingPage(m_list, listCaption());
 }
 
 void ArchiveListController::ShowDBList()
 {
-    m_window.addTrailingPage(m_list, kListCaption);
+    m_window.addTrailingPage(m_list, listCaption());
     if (m_dm.FDTbl1()->rowCount() > 0 && !m_list->DBGrid1->currentIndex().isValid())
         m_list->DBGrid1->setCurrentIndex(m_dm.FDTbl1()->index(0, 1));
     connect(m_list->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -226,6 +226,18 @@ void ArchiveListController::listFiltered()
     m_window.state.pmode |= PMode::ListOpen;
     a->DBConnect->setChecked(true);
     listReopened(0);
+    const int count = m_dm.FDTbl1()->rowCount();
+    m_window.setStatusText(StatusPanel::Message, count > 0 ? kSearchFound.arg(count) : kSearchFoundNothing);
+    if (isFloating())
+        m_list->setWindowTitle(listCaption());
+    else
+        m_window.addTrailingPage(m_list, listCaption());
+}
+
+// The caption says when the list holds a search's result, and how much.
+QString ArchiveListController::listCaption() const
+{
+    return m_dm.isListFiltered() ? kFilteredCaption.arg(m_dm.FDTbl1()->rowCount()) : kListCaption;
 }
 
 void ArchiveListController::listReopened(int formerRow)

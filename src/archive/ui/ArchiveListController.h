@@ -52,6 +52,7 @@ Q_SIGNALS:
 private:
     void buildPopup();
     void autoDisplayNow();
+    QString listCaption() const;
     bool listOpen() const override;
     bool currentRow(QString* id, QDateTime* date) const override;
     QString fetchToWorkFolder(const QString& id, const QDateTime& date) override;

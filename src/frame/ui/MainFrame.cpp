@@ -46,8 +46,11 @@ void MainFrame::setPageVisible(int page, bool visible)
 
 void MainFrame::addTrailingPage(QWidget* widget, const QString& caption)
 {
-    if (m_panes.tabs->indexOf(widget) < 0)
+    const int index = m_panes.tabs->indexOf(widget);
+    if (index < 0)
         m_panes.tabs->addTab(widget, caption);
+    else
+        m_panes.tabs->setTabText(index, caption);
     widget->show();
     m_panes.tabs->setCurrentIndex(m_panes.tabs->count() - 1);
 }

@@ -173,6 +173,10 @@ void TestSearchExport::searchShowsMatchesThenExportAndDelete()
     a->DBSelect->trigger();
     QCOMPARE(listedSubjects(), (QStringList{"ご請求 再送", "請求書のご案内"}));
     QCOMPARE(tabArea(*m_window)->currentWidget(), m_list->listWindow());
+    // The status panel and the list's caption say what the search found.
+    QCOMPARE(m_window->statusText(2), QStringLiteral("2 件のメールが該当しました"));
+    QCOMPARE(tabArea(*m_window)->tabText(tabArea(*m_window)->currentIndex()),
+             QStringLiteral("DB List View（検索結果 2 件）"));
     QVERIFY(!a->DBSelect->isChecked());
     QCOMPARE(m_window->settings().parameters.value(QStringLiteral("Subject")), QStringLiteral("*請求*"));
     for (QAction* command : {a->DispMsgDat, a->ExprtMsgFile, deleteAction()})
@@ -221,6 +225,17 @@ void TestSearchExport::searchShowsMatchesThenExportAndDelete()
     a->DBConnect->trigger();
     a->DBConnect->trigger();
     QCOMPARE(listedSubjects(), QStringList{"会議のお知らせ"});
+    QCOMPARE(tabArea(*m_window)->tabText(tabArea(*m_window)->indexOf(m_list->listWindow())),
+             QStringLiteral("DB List View"));
+
+    // A search that finds nothing says so, not "DBと接続しました".
+    m_search->runDialog = [](TDBSelectFrm& d) {
+        d.ComboBox1->setEditText(QStringLiteral("*見つからない件名*"));
+        d.BitBtn1->click();
+    };
+    a->DBSelect->trigger();
+    QCOMPARE(listedSubjects(), QStringList());
+    QCOMPARE(m_window->statusText(2), QStringLiteral("該当するメールはありません"));
 }
 
 void TestSearchExport::deletionAnsweredNoChangesNothing()
