@@ -3,6 +3,7 @@
 #include "base/Prompt.h"
 #include "settings/AppSettings.h"
 
+#include <QAction>
 #include <QDir>
 #include <QEvent>
 #include <QFileIconProvider>
@@ -41,7 +42,10 @@ FolderBrowser::FolderBrowser(AppSettings& settings, Prompt& prompt, QWidget* par
     for (int i = 0; i < styles.size(); ++i)
         connect(tool(styles.at(i), QString::number(i + 1)), &QToolButton::clicked, this,
                 [this, i] { setViewStyle(i); });
-    QToolButton* home = tool(QStringLiteral("ホームフォルダーに設定します"), QStringLiteral("ホーム"));
+    QToolButton* home
+        = tool(QStringLiteral("ホームフォルダーへ移動します（右クリック: 現在のフォルダーをホームに設定）"),
+               QStringLiteral("ホーム"));
+    home->setObjectName(QStringLiteral("HomeButton"));
     QToolButton* listOnOff = tool(QStringLiteral("フォルダを開きます"), QStringLiteral("開閉"));
     listOnOff->setObjectName(QStringLiteral("ListOnOff"));
     tools->addStretch();
@@ -136,7 +140,17 @@ void FolderBrowser::connectTools(QToolButton* choose, QToolButton* treeSwitch, Q
         if (parent.startsWith(m_folders->rootPath()) && parent != currentFolder())
             browse(parent);
     });
+    // Home goes home: the folder set as home, else the user's own. The
+    // current folder is made the home from the button's context menu.
     connect(home, &QToolButton::clicked, this, [this] {
+        const QString folder = QFileInfo(m_settings.homePath).isDir() ? m_settings.homePath : QDir::homePath();
+        m_tree->setRootIndex(m_folders->setRootPath(folder));
+        browse(folder);
+    });
+    home->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* setHome = new QAction(QStringLiteral("現在のフォルダーをホームに設定"), home);
+    home->addAction(setHome);
+    connect(setHome, &QAction::triggered, this, [this] {
         m_settings.homePath = currentFolder();
         m_tree->setRootIndex(m_folders->setRootPath(currentFolder()));
     });

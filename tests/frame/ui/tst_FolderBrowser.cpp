@@ -2,6 +2,7 @@
 #include "settings/AppSettings.h"
 #include "support/RecordingPrompt.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void listsFoldersFirstAndFilesThroughTheFilter();
     void doubleClickHandsOnTheEntry();
     void listCanBeClosedAndOpened();
+    void homeGoesHome();
 
 private:
     QToolButton* toolWithHint(const QString& hint) const;
@@ -98,6 +100,26 @@ void TestFolderBrowser::listCanBeClosedAndOpened()
     // The style chosen is kept.
     toolWithHint(QStringLiteral("一覧表示"))->click();
     QCOMPARE(m_settings.viewStyleNum, 2);
+}
+
+void TestFolderBrowser::homeGoesHome()
+{
+    const QString sub = m_dir->filePath(QStringLiteral("zfolder"));
+    m_browser->browse(sub);
+    auto* home = m_browser->findChild<QToolButton*>(QStringLiteral("HomeButton"));
+    QVERIFY(home);
+    // The button goes to the home folder, and stores nothing.
+    home->click();
+    QCOMPARE(m_browser->currentFolder(), QFileInfo(m_dir->path()).absoluteFilePath());
+    QCOMPARE(m_settings.homePath, m_dir->path());
+    // Its menu makes the current folder the home.
+    m_browser->browse(sub);
+    QCOMPARE(home->actions().size(), 1);
+    home->actions().first()->trigger();
+    QCOMPARE(m_settings.homePath, QFileInfo(sub).absoluteFilePath());
+    m_browser->browse(m_dir->path());
+    home->click();
+    QCOMPARE(m_browser->currentFolder(), QFileInfo(sub).absoluteFilePath());
 }
 
 QTEST_MAIN(TestFolderBrowser)
