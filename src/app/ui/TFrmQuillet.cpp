@@ -195,6 +195,7 @@ void TFrmQuillet::buildFontBar()
     FontSizeBox = new QComboBox(FontBar);
     FontSizeBox->setObjectName(QStringLiteral("FontSizeBox"));
     FontSizeBox->setEditable(true);
+    FontSizeBox->setInsertPolicy(QComboBox::NoInsert); // a typed size is applied, not added to the list
     FontSizeBox->addItems(kFontSizes);
     ColorBox = new QComboBox(FontBar);
     ColorBox->setObjectName(QStringLiteral("ColorBox"));
@@ -345,7 +346,10 @@ void TFrmQuillet::connectShellActions()
     bindBar(FontBar, a.FontBarShow);
 
     connect(FontNameBox, &QFontComboBox::currentFontChanged, this, &TFrmQuillet::fontBarChanged);
-    connect(FontSizeBox, &QComboBox::currentTextChanged, this, &TFrmQuillet::fontBarChanged);
+    // A size applies when an item is picked or the typed one is finished
+    // (Enter, or the box left): typing "14" must not set 1 pt on the way.
+    connect(FontSizeBox, &QComboBox::currentIndexChanged, this, &TFrmQuillet::fontBarChanged);
+    connect(FontSizeBox->lineEdit(), &QLineEdit::editingFinished, this, &TFrmQuillet::fontBarChanged);
     connect(ColorBox, &QComboBox::currentIndexChanged, this, &TFrmQuillet::fontBarChanged);
 }
 

@@ -266,14 +266,21 @@ void TestThemes::fontBarOnSelectionAndPane()
     cursor.setPosition(0);
     cursor.setPosition(5, QTextCursor::KeepAnchor);
     pane->setTextCursor(cursor);
-    sizes->setCurrentText(QStringLiteral("20"));
+    sizes->setCurrentIndex(sizes->findText(QStringLiteral("20"))); // picked from the list
     QCOMPARE(pane->textCursor().charFormat().fontPointSize(), 20.0);
     QCOMPARE(pane->font().pointSize(), paneSize);
     // Without one, the pane's own font, which is what close stores.
     cursor.clearSelection();
     pane->setTextCursor(cursor);
-    sizes->setCurrentText(QStringLiteral("14"));
+    sizes->setCurrentIndex(sizes->findText(QStringLiteral("14"))); // picked from the list
     QCOMPARE(pane->font().pointSize(), 14);
+    // A typed size applies when finished, not keystroke by keystroke.
+    sizes->lineEdit()->clear();
+    QTest::keyClicks(sizes->lineEdit(), QStringLiteral("11"));
+    QCOMPARE(pane->font().pointSize(), 14);
+    QTest::keyClick(sizes->lineEdit(), Qt::Key_Return);
+    QCOMPARE(pane->font().pointSize(), 11);
+    sizes->setCurrentIndex(sizes->findText(QStringLiteral("14"))); // picked from the list
     QVERIFY(w->close());
     IniFile ini;
     QVERIFY(ini.load(w->state.IniFilePath));

@@ -413,7 +413,7 @@ void TestSenderController::fontBarActsOnTheBodyInSenderMode()
     cursor.select(QTextCursor::Document);
     body->setTextCursor(cursor);
     auto* sizes = m_window->findChild<QComboBox*>(QStringLiteral("FontSizeBox"));
-    sizes->setCurrentText(QStringLiteral("20"));
+    sizes->setCurrentIndex(sizes->findText(QStringLiteral("20"))); // picked from the list
     QCOMPARE(body->textCursor().charFormat().fontPointSize(), 20.0);
     QVERIFY(m_window->textPane()->font().pointSize() != 20);
     m_window->actions()->MLSender->trigger();
