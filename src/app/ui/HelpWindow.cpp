@@ -2,6 +2,7 @@
 
 #include "base/Delay.h"
 
+#include <QDesktopServices>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexModel>
@@ -15,7 +16,10 @@
 
 namespace {
 
-// Pages and style sheets come out of the compressed help file.
+// Pages and style sheets come out of the compressed help file. A link
+// between help pages opens here; one to the web or a mail address goes to
+// the desktop. (QTextBrowser's own "open external links" hands every link
+// to the desktop, the help's own pages included.)
 class HelpBrowser final : public QTextBrowser
 {
 public:
@@ -23,7 +27,14 @@ public:
         : QTextBrowser(parent)
         , m_engine(engine)
     {
-        setOpenExternalLinks(true);
+        setOpenLinks(false);
+        connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+            const QUrl target = source().resolved(link);
+            if (target.scheme() == QLatin1String("qthelp"))
+                setSource(target);
+            else
+                QDesktopServices::openUrl(target);
+        });
     }
     QVariant loadResource(int type, const QUrl& url) override
     {

@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QtTest>
@@ -240,6 +241,12 @@ void TestThemes::helpOpensFromBothActionsAndFindsAKeyword()
     QVERIFY(help->isVisible());
     QCOMPARE(help->Navigation->tabText(help->Navigation->currentIndex()), QStringLiteral("目次"));
     QTRY_VERIFY(help->currentText().contains(QStringLiteral("Tallowin 管理は")));
+    // A link between help pages opens in the help window.
+    auto* page = help->findChild<QTextBrowser*>();
+    QVERIFY(page);
+    Q_EMIT page->anchorClicked(QUrl(QStringLiteral("search.html")));
+    QCOMPARE(help->currentPage().fileName(), QStringLiteral("search.html"));
+    QCOMPARE(help->currentPage().scheme(), QStringLiteral("qthelp"));
     w->actions()->Hkeyword->trigger();
     QCOMPARE(help->Navigation->tabText(help->Navigation->currentIndex()), QStringLiteral("キーワード"));
     QVERIFY(help->findKeyword(QStringLiteral("DB検索")));
