@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <QFileInfo>
+
 CommandLineChoice parseCommandLine(const QStringList& arguments)
 {
     CommandLineChoice choice;
@@ -12,12 +14,14 @@ CommandLineChoice parseCommandLine(const QStringList& arguments)
     }
     bool ok = false;
     const int number = first.trimmed().toInt(&ok);
-    if (!ok) {
-        choice.file = first;
-        return choice;
+    if (ok) {
+        choice.themeGiven = true;
+        choice.theme = (number < 0 || number > 3) ? 0 : number;
     }
-    choice.themeGiven = true;
-    choice.theme = (number < 0 || number > 3) ? 0 : number;
-    choice.file = arguments.value(1);
+    // Text that names no file is not a message to open: the program
+    // starts as without it, silently.
+    const QString file = ok ? arguments.value(1) : first;
+    if (!file.isEmpty() && QFileInfo::exists(file))
+        choice.file = file;
     return choice;
 }

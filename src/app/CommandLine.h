@@ -11,7 +11,8 @@ struct CommandLineChoice
     bool themeGiven = false; // a theme came from the command line; the stored one is not read
     int theme = 0;
     // A message file to open: the argument after the theme number, or the
-    // first argument when it is not a number (the desktop's "Open with").
+    // first argument when it is not a number (the desktop's "Open with");
+    // empty when the argument names nothing that exists.
     QString file;
 };
 

@@ -37,16 +37,19 @@ void TestShellHelpers::commandLine_data()
     QTest::newRow("three") << QStringList{QStringLiteral("3")} << false << true << 3 << QString();
     QTest::newRow("too large") << QStringList{QStringLiteral("7")} << false << true << 0 << QString();
     QTest::newRow("negative") << QStringList{QStringLiteral("-1")} << false << true << 0 << QString();
-    // Not a number: the stored theme, and the argument is a file to open.
-    QTest::newRow("not a number") << QStringList{QStringLiteral("abc")} << false << false << 0 << "abc";
+    // Not a number: the stored theme, and the argument is a file to open
+    // when one of that name exists; other text is left alone.
+    const QString existing = QCoreApplication::applicationDirPath(); // a folder can be a Maildir to import
+    QTest::newRow("not a number, no such file")
+        << QStringList{QStringLiteral("abc")} << false << false << 0 << QString();
+    QTest::newRow("an existing file") << QStringList{existing} << false << false << 0 << existing;
     QTest::newRow("HELP") << QStringList{QStringLiteral("HELP")} << true << false << 0 << QString();
     QTest::newRow("contains help") << QStringList{QStringLiteral("--Helpme")} << true << false << 0 << QString();
     QTest::newRow("only first counts") << QStringList{QStringLiteral("1"), QStringLiteral("help")} << false << true << 1
-                                       << "help";
-    QTest::newRow("theme, then a file") << QStringList{QStringLiteral("2"), QStringLiteral("/tmp/メール.eml")} << false
-                                        << true << 2 << "/tmp/メール.eml";
-    QTest::newRow("a file alone (Open with)")
-        << QStringList{QStringLiteral("/tmp/a b.msg")} << false << false << 0 << "/tmp/a b.msg";
+                                       << QString();
+    QTest::newRow("theme, then a file") << QStringList{QStringLiteral("2"), existing} << false << true << 2 << existing;
+    QTest::newRow("theme, then no file") << QStringList{QStringLiteral("2"), QStringLiteral("/tmp/無い/メール.eml")}
+                                         << false << true << 2 << QString();
 }
 
 void TestShellHelpers::commandLine()
