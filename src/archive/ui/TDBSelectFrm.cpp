@@ -5,6 +5,7 @@
 #include "base/TextLines.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QDir>
 #include <QEvent>
@@ -54,6 +55,13 @@ QComboBox* patternBox(QWidget* parent, const char* name)
     // The history is kept by the dialog's own rules, not by the box.
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setMaxVisibleItems(PatternHistory::MaxEntries);
+    // The history is offered as a list to pick from; what is typed stays
+    // as typed (inline completion turned "*" into "*請求*", and OK searched
+    // for that).
+    auto* completer = new QCompleter(box->model(), box);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    box->setCompleter(completer);
     return box;
 }
 

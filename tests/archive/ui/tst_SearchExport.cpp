@@ -339,6 +339,13 @@ void TestSearchExport::patternBoxesKeepTheirHistories()
     search([&](TDBSelectFrm& d) {
         d.show();
         QCOMPARE(d.ComboBox1->count(), 3);
+        // Typing is never completed into an entry of the history.
+        d.ComboBox1->setEditText(QString());
+        QTest::keyClicks(d.ComboBox1->lineEdit(), QStringLiteral("a"));
+        QCOMPARE(d.ComboBox1->currentText(), QStringLiteral("a"));
+        QTest::keyClicks(d.ComboBox1->lineEdit(), QStringLiteral("b"));
+        QCOMPARE(d.ComboBox1->lineEdit()->text(), QStringLiteral("ab"));
+        QVERIFY(!d.ComboBox1->lineEdit()->hasSelectedText());
         // Enter commits on top and is not the OK button.
         d.ComboBox1->setEditText(QStringLiteral("a bc"));
         QTest::keyClick(d.ComboBox1->lineEdit(), Qt::Key_Return);
