@@ -65,7 +65,11 @@ inline const QString kBatchQuestion
 // on Linux, hence "*".
 inline const QString kOpenFilter = QStringLiteral(
     "テキストファイル (*.txt) (*.txt);;E-Mailファイル(*.eml) (*.eml);;Outlook-Msgファイル(*.msg) (*.msg);;"
-    "ASCファイル(*.asc) (*.asc);;DATファイル(*.dat) (*.dat);;全てのファイル(*.*) (*)");
+    "ASCファイル(*.asc) (*.asc);;DATファイル(*.dat) (*.dat);;全てのファイル(*.*) (*);;"
+    "メールファイル(*.eml, *.msg) (*.eml *.msg)");
+// The filter a first "メールを開く" starts on (0-based): the mail files. It
+// comes last so that the stored numbers of the others keep their meaning.
+constexpr int kMailFilterIndex = 6;
 inline const QString kDeleted = QStringLiteral("メッセージデータを削除しました");
 inline const QString kNotDeleted = QStringLiteral("削除できませんでした。");
 inline const QString kDeleteCancelled = QStringLiteral("削除処理をキャンセルしました");

@@ -129,18 +129,19 @@ void RegistrationController::leaveArchiveList()
 
 void RegistrationController::MessageOpenExecute()
 {
+    AppSettings& settings = m_window.settings();
+    // Stored 1-based, as the Windows program stores it, so settings files
+    // move between the two; nothing stored yet (0) starts on the mail files.
+    int filterIndex = settings.mlFilterIndex > 0 ? settings.mlFilterIndex - 1 : kMailFilterIndex;
+    const QStringList files = m_window.prompt().openFileNames(settings.mlReadPath, kOpenFilter, &filterIndex);
+    // Cancelled: the message on display stays.
+    if (files.isEmpty())
+        return;
     m_window.setUpperPaneMode(MainFrame::UpperPaneMode::Normal);
     m_window.setStatusText(StatusPanel::Left, QString());
     m_window.setStatusText(StatusPanel::Message, QString());
     m_window.ClearMessageView();
     leaveArchiveList();
-    AppSettings& settings = m_window.settings();
-    // Stored 1-based, as the Windows program stores it, so settings files
-    // move between the two; 0 means the first filter there too.
-    int filterIndex = qMax(0, settings.mlFilterIndex - 1);
-    const QStringList files = m_window.prompt().openFileNames(settings.mlReadPath, kOpenFilter, &filterIndex);
-    if (files.isEmpty())
-        return;
     settings.mlFilterIndex = filterIndex + 1;
     settings.mlReadPath = QFileInfo(files.first()).absolutePath();
     openFiles(files);

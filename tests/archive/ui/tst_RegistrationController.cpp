@@ -692,12 +692,20 @@ void TestRegistrationController::filterIndexIsStoredOneBased()
     QCOMPARE(m_prompt.filterShown, QList<int>{1});
     QCOMPARE(m_window->settings().mlFilterIndex, 3);
     QVERIFY(m_prompt.fileDialogs.first().contains(QStringLiteral("E-Mailファイル(*.eml) (*.eml)")));
-    // The initial 0 opens on the first filter.
+    // Nothing stored yet: the dialog opens on the mail files (.eml and .msg).
     m_window->settings().mlFilterIndex = 0;
     m_prompt.openAnswers = {{file(1)}};
+    m_prompt.filterChoices.clear();
     m_window->actions()->MessageOpen->trigger();
-    QCOMPARE(m_prompt.filterShown.last(), 0);
-    QCOMPARE(m_window->settings().mlFilterIndex, 1);
+    QCOMPARE(m_prompt.filterShown.last(), 6);
+    QVERIFY(m_prompt.fileDialogs.last().endsWith(QStringLiteral(";;メールファイル(*.eml, *.msg) (*.eml *.msg)")));
+    QCOMPARE(m_window->settings().mlFilterIndex, 7);
+    // Cancelling the dialog leaves the message on display.
+    QVERIFY(m_reading->displayed());
+    m_prompt.openAnswers = {QStringList()};
+    m_window->actions()->MessageOpen->trigger();
+    QVERIFY(m_reading->displayed());
+    QVERIFY(!m_window->headerField(0)->text().isEmpty());
 }
 
 void TestRegistrationController::replacingAnotherMessageIsAsked()
