@@ -1,16 +1,21 @@
 #include "sender/SendRun.h"
 
+#include "sender/ParseRecipient.h"
+
 #include "sender/SenderTexts.h"
 
 QString SendRunReport::summary() const
 {
+    const QString utf8 = sentInUtf8.isEmpty()
+        ? QString()
+        : QStringLiteral("\r\n") + SendRunTexts::Utf8Recipients.arg(sentInUtf8.join(QStringLiteral(", ")));
     if (failures.isEmpty() && unconfirmed.isEmpty())
-        return SendRunTexts::Completed;
+        return SendRunTexts::Completed + utf8;
     if (unconfirmed.isEmpty()) {
         QString text = SenderTexts::kRunFailures.arg(sent).arg(failures.size());
         for (const QString& failure : failures)
             text += QStringLiteral("\r\n") + failure;
-        return text;
+        return text + utf8;
     }
     QString text = SenderTexts::kRunUnconfirmed.arg(sent).arg(unconfirmed.size()).arg(failures.size());
     text += QStringLiteral("\r\n") + SenderTexts::kUnconfirmedHeading;
@@ -21,7 +26,17 @@ QString SendRunReport::summary() const
         for (const QString& failure : failures)
             text += QStringLiteral("\r\n") + failure;
     }
-    return text;
+    return text + utf8;
+}
+
+QString SendRunTexts::question(const QString& text, SendRunHost& host)
+{
+    int count = 0;
+    for (int i = 0; i < host.entryCount(); ++i) {
+        if (host.ticked(i) && !ParseRecipient(host.entry(i).trimmed()).address.isEmpty())
+            ++count;
+    }
+    return text + RecipientCount.arg(count);
 }
 
 QString SendRunTexts::progress(int index, int count, const QString& name, const QString& address)

@@ -51,6 +51,7 @@ struct SendRunReport
     QStringList failures;    // "address: reason"
     QStringList unconfirmed; // handed to a mail client that did not show it sent: "address: reason"
     QStringList recipients;  // the mailer route, in order: "sent ADDRESS", "not confirmed ...", "failed ..."
+    QStringList sentInUtf8;  // addresses whose message went in UTF-8, not ISO-2022-JP
 
     // "送信完了しました" when every message was sent; otherwise how many
     // were sent, not confirmed and failed, and which, with the reason.
@@ -59,6 +60,10 @@ struct SendRunReport
 
 namespace SendRunTexts {
 inline const QString Completed = QStringLiteral("送信完了しました");
+inline const QString RecipientCount = QStringLiteral("\r\n（送信先 %1 件）");
+inline const QString Utf8Recipients = QStringLiteral("ISO-2022-JP にない文字のため UTF-8 で送信したメール: %1");
+// The run's opening question with the number of ticked recipients.
+QString question(const QString& text, SendRunHost& host);
 inline const QString CompletedStatus = QStringLiteral("メール送信完了");
 inline const QString NothingListed = QStringLiteral("送信先アドレスが選択されていません");
 inline const QString EmptySubject = QStringLiteral("Subject が空白です\r\nこのまま送信しますか?");

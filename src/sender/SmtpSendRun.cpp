@@ -19,6 +19,7 @@ SmtpOutcome SmtpSendRun::SendSmtpMessage(const QString& senderName, const QStrin
                                          const QString& displayName, const QString& charsetOption)
 {
     SmtpOutcome outcome;
+    m_lastInUtf8 = false;
     const SenderProfile profile = m_host.profile();
     if (!holdsVisibleText(profile.body)) {
         m_host.prompt().information(BulkMessage::NoBody);
@@ -33,6 +34,7 @@ SmtpOutcome SmtpSendRun::SendSmtpMessage(const QString& senderName, const QStrin
         outcome.error = built.error;
         return outcome;
     }
+    m_lastInUtf8 = built.switchedToUtf8;
     if (built.switchedToUtf8)
         m_host.note(BulkMessage::SentInUtf8);
     m_host.wait(m_waits.beforeSending);
@@ -44,7 +46,7 @@ SendRunReport SmtpSendRun::run()
 {
     SendRunReport report;
     Prompt& prompt = m_host.prompt();
-    if (prompt.question(Question) != Prompt::Answer::Yes)
+    if (prompt.question(SendRunTexts::question(Question, m_host)) != Prompt::Answer::Yes)
         return report;
     SenderProfile profile = m_host.profile();
     if (profile.body.isEmpty())
@@ -64,10 +66,12 @@ SendRunReport SmtpSendRun::run()
         return report;
     }
     report.started = true;
-    const auto record = [&report](const QString& address, const SmtpOutcome& outcome) {
-        if (outcome.ok)
+    const auto record = [this, &report](const QString& address, const SmtpOutcome& outcome) {
+        if (outcome.ok) {
             ++report.sent;
-        else
+            if (m_lastInUtf8)
+                report.sentInUtf8 << address;
+        } else
             report.failures << address + QStringLiteral(": ") + outcome.error;
     };
     for (int i = 0; i < count; ++i) {

@@ -145,8 +145,9 @@ void TestSmtpSending::plainOnAnotherPort()
         m_host.statusLines,
         (QStringList{"メール送信中(1/2) TO:鈴木 花子様", "メール送信中(2/2) TO:ichiro@example.org", "メール送信完了"}));
     QCOMPARE(m_host.answers.informations, QStringList{QStringLiteral("送信完了しました")});
+    // The question names how many will get mail.
     QCOMPARE(m_host.answers.questions.first(),
-             QStringLiteral("[SMTP送信ボタン］がおされました\r\nこのまま処理を続けますか?"));
+             QStringLiteral("[SMTP送信ボタン］がおされました\r\nこのまま処理を続けますか?\r\n（送信先 2 件）"));
     QCOMPARE(m_host.selectionCleared, 1);
 }
 
@@ -423,6 +424,22 @@ void TestSmtpSending::charsetPerRecipient()
     QCOMPARE(second.size(), 2);
     QCOMPARE(second.at(1).to, QStringLiteral("taro@example.jp"));
     QCOMPARE(second.at(1).charset, QStringLiteral("UTF-8"));
+
+    // Text ISO-2022-JP lacks: each message that went in UTF-8 instead is
+    // named in the closing summary, not only in a narrow status panel.
+    SmtpTestServer third;
+    options.port = 2536;
+    QVERIFY(start(third, options));
+    m_host.entries = {QStringLiteral("d@example.com")};
+    m_host.ticks = {true};
+    m_host.composed.body = QStringLiteral("[$ToName]様\n寿司🍣");
+    m_host.answers = RecordingPrompt();
+    m_host.answers.answers = {Prompt::Answer::Yes};
+    const SendRunReport report = SmtpSendRun(m_host, settingsFor(third, 2536)).run();
+    QCOMPARE(report.sentInUtf8, (QStringList{"d@example.com", "taro@example.jp"}));
+    QCOMPARE(m_host.answers.informations.last(),
+             QStringLiteral("送信完了しました\r\nISO-2022-JP にない文字のため UTF-8 で送信したメール: "
+                            "d@example.com, taro@example.jp"));
 }
 
 void TestSmtpSending::questionsStopTheRun()
