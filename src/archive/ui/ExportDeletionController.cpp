@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 using namespace ArchiveTexts;
 
@@ -62,12 +63,22 @@ QString ExportDeletionController::exportPattern()
     return ArchiveExport::patternOrDefault(pattern);
 }
 
+// The folder last saved into; before any (or when it is gone), the user's
+// documents, never the folder the program happened to start in.
 QString ExportDeletionController::startFolder() const
 {
     QString folder = m_window.settings().mlStorePath;
     while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
         folder.chop(1);
-    return folder;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void ExportDeletionController::rememberFolder(const QString& target)
+{
+    m_window.settings().mlStorePath = QFileInfo(target).absolutePath();
 }
 
 void ExportDeletionController::ExprtMsgFileExecute()
@@ -95,6 +106,7 @@ void ExportDeletionController::ExprtMsgFileExecute()
                                                           ArchiveExport::saveFilter(prepared.stored.fileExt));
     if (target.isEmpty())
         return;
+    rememberFolder(target);
     QString error;
     if (writeFileReplacing(target, prepared.stored.bytes, &error))
         m_window.setStatusText(StatusPanel::Message, kSaved);
@@ -167,6 +179,7 @@ void ExportDeletionController::saveDisplayedFromArchive()
                                          ArchiveExport::saveFilter(extension.isEmpty() ? QString() : u'.' + extension));
     if (target.isEmpty())
         return;
+    rememberFolder(target);
     QString error;
     if (writeFileReplacing(target, shown->bytes(), &error))
         m_window.setStatusText(StatusPanel::Message, kSaved);
@@ -184,7 +197,7 @@ void ExportDeletionController::saveDisplayedFile()
         = m_window.prompt().saveFileName(QDir(startFolder()).filePath(safeFileName(shown->fileName())), QString());
     if (target.isEmpty())
         return;
-    m_window.settings().mlStorePath = QFileInfo(target).absolutePath();
+    rememberFolder(target);
     QString error;
     if (writeFileReplacing(target, shown->bytes(), &error))
         m_window.setStatusText(StatusPanel::Message, kSaved);

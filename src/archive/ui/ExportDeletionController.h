@@ -24,6 +24,7 @@ public:
 private:
     QString exportPattern();
     QString startFolder() const;
+    void rememberFolder(const QString& target);
     void saveDisplayedFromArchive();
     void saveDisplayedFile();
 

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QtTest>
 
@@ -258,6 +259,23 @@ void TestSearchExport::exportCancelledOrWithoutItsFile()
     QCOMPARE(m_prompt.saveSuggestions.size(), 1);
     QCOMPARE(QDir(m_store).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     QVERIFY(!QFileInfo::exists(work)); // the stored bytes go straight to the file chosen
+
+    // Nothing saved yet: the documents folder is proposed, never the folder
+    // the program started in; the folder saved into is proposed next.
+    m_window->settings().mlStorePath.clear();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);
+    m_window->actions()->ExprtMsgFile->trigger();
+    QCOMPARE(QFileInfo(m_prompt.saveSuggestions.last()).absolutePath(), QFileInfo(documents).absoluteFilePath());
+    QVERIFY2(documents.startsWith(m_env->root()), qPrintable(documents)); // the test's own folders
+    const QString elsewhere = m_env->root() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    m_prompt.saveAnswers = {elsewhere + QStringLiteral("/a.eml")};
+    m_window->actions()->ExprtMsgFile->trigger();
+    m_window->actions()->ExprtMsgFile->trigger();
+    QCOMPARE(QFileInfo(m_prompt.saveSuggestions.last()).absolutePath(), elsewhere);
+    m_window->settings().mlStorePath = m_store + u'/';
+    m_prompt.saveSuggestions = m_prompt.saveSuggestions.mid(0, 1);
 
     // A folder that takes no files: the copy's error, and no work file.
     const QString locked = m_env->root() + QStringLiteral("/locked");
