@@ -165,6 +165,7 @@ QWidget* BackupController::buildCommands()
     separators->setObjectName(QStringLiteral("SeparatorGroup"));
     auto* radios = new QHBoxLayout(separators);
     Separators = new QButtonGroup(separators);
+    Separators->setObjectName(QStringLiteral("Separators"));
     const QStringList captions{QStringLiteral("アンダーバー"), QStringLiteral("ハイフン"), QStringLiteral("スペース"),
                                QStringLiteral("無し")};
     for (int i = 0; i < captions.size(); ++i) {
@@ -178,9 +179,12 @@ QWidget* BackupController::buildCommands()
 
     ChkBx8 = new QCheckBox(QStringLiteral("ヘッダーに識別表示をつける"), box);
     ChkBx9 = new QCheckBox(QStringLiteral("フッターに日付をつける"), box);
+    ChkBx8->setObjectName(QStringLiteral("ChkBx8"));
+    ChkBx9->setObjectName(QStringLiteral("ChkBx9"));
     ChkBx8->setChecked(settings.chkBx8);
     ChkBx9->setChecked(settings.chkBx9);
     DatePicker = new QDateEdit(QDate::currentDate(), box);
+    DatePicker->setObjectName(QStringLiteral("DatePicker"));
     DatePicker->setDisplayFormat(QStringLiteral("yyyyMMdd"));
     DatePicker->setCalendarPopup(true);
     auto* dateRow = new QHBoxLayout;
@@ -190,6 +194,7 @@ QWidget* BackupController::buildCommands()
     column->addLayout(dateRow);
 
     MaskSwitch = new QCheckBox(QStringLiteral("File Mask 有効"), box);
+    MaskSwitch->setObjectName(QStringLiteral("MaskSwitch"));
     MaskSwitch->setChecked(settings.mskFlg);
     MaskText = new QPlainTextEdit(box);
     MaskText->setObjectName(QStringLiteral("MaskText"));

@@ -31,12 +31,14 @@ public:
     void DBBackupExecute();
     bool inBackupMode() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     void FileSetAExecute(); // "一括選択"
     void FileSetSExecute(); // "個別選択"
     void RunExecute();      // "バックアップ実行"
     void DoneExecute();     // "完了"
-    // The folder the files to back up are chosen in.
-    FolderBrowser& browser() const { return *m_browser; }
 
     QListWidget* BeforeList = nullptr;
     QListWidget* AfterList = nullptr;
@@ -53,10 +55,6 @@ public:
     QPlainTextEdit* MaskText = nullptr;
     QLineEdit* BackupFolder = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void buildUpperPane();
     void buildTab();
     FolderBrowser* buildBrowser();

@@ -13,9 +13,6 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 
 using namespace AdminTexts;
 
@@ -36,23 +33,22 @@ void DatabaseSetupController::DBFileSetExecute()
     TDBSetFrm dialog(m_window.state.StyleNum, &m_window);
     m_oldHost = m_window.state.Ldb_Host1;
     m_oldPath = m_window.state.Ldb_Path1;
-    dialog.HostEdit->setText(m_oldHost);
-    dialog.FileEdit->setText(m_oldPath);
+    dialog.setTarget(ArchiveTarget{m_oldHost, m_oldPath});
     showServiceState(dialog);
-    connect(dialog.BrowseButton, &QPushButton::clicked, &dialog, [this, &dialog] {
+    connect(&dialog, &TDBSetFrm::browseRequested, &dialog, [this, &dialog] {
         const QString chosen = m_window.prompt().openFileName(
-            QStringLiteral("DBファイル"), QFileInfo(dialog.FileEdit->text()).path(),
+            QStringLiteral("DBファイル"), QFileInfo(dialog.target().path).path(),
             QStringLiteral("Firebird DBファイル (*.fdb) (*.fdb);;InterBase DBファイル (*.gdb) (*.gdb);;"
                            "全てのファイル (*.*) (*)"));
         if (!chosen.isEmpty())
-            dialog.FileEdit->setText(chosen);
+            dialog.setFilePath(chosen);
     });
-    connect(dialog.RegisterButton, &QPushButton::clicked, &dialog, [this, &dialog] { registerService(dialog); });
-    connect(dialog.OkButton, &QPushButton::clicked, &dialog, [this, &dialog] {
+    connect(&dialog, &TDBSetFrm::registerRequested, &dialog, [this, &dialog] { registerService(dialog); });
+    connect(&dialog, &TDBSetFrm::okRequested, &dialog, [this, &dialog] {
         accept(dialog);
         dialog.finish(TDBSetFrm::Outcome::Accepted);
     });
-    connect(dialog.CancelButton, &QPushButton::clicked, &dialog, [this, &dialog] {
+    connect(&dialog, &TDBSetFrm::cancelRequested, &dialog, [this, &dialog] {
         cancel(dialog);
         dialog.finish(TDBSetFrm::Outcome::Cancelled);
     });
@@ -67,12 +63,10 @@ void DatabaseSetupController::showServiceState(TDBSetFrm& dialog)
 {
     switch (ServicesFile::check(servicesPath)) {
     case ServicesFile::State::Registered:
-        dialog.ServiceLabel->setText(kRegistered);
-        dialog.RegisterButton->hide();
+        dialog.showServiceState(kRegistered, false);
         break;
     case ServicesFile::State::NotRegistered:
-        dialog.ServiceLabel->setText(kPressRegister);
-        dialog.RegisterButton->show();
+        dialog.showServiceState(kPressRegister, true);
         break;
     case ServicesFile::State::NoFile:
         break;
@@ -85,11 +79,8 @@ void DatabaseSetupController::registerService(TDBSetFrm& dialog)
     case ServicesFile::Outcome::NoFile:
         break;
     case ServicesFile::Outcome::AlreadyRegistered:
-        dialog.ServiceLabel->setText(kRegisteredNow);
-        break;
     case ServicesFile::Outcome::Appended:
-        dialog.ServiceLabel->setText(kRegisteredNow);
-        dialog.RegisterButton->hide();
+        dialog.showServiceState(kRegisteredNow, false);
         break;
     case ServicesFile::Outcome::NotWritable:
         m_window.prompt().information(kNeedsAdministrator);
@@ -99,22 +90,19 @@ void DatabaseSetupController::registerService(TDBSetFrm& dialog)
 
 void DatabaseSetupController::accept(TDBSetFrm& dialog)
 {
-    const ArchiveSwitch::Result result
-        = ArchiveSwitch::switchTo(m_archive.database(), m_archive.semafore(), m_window.state,
-                                  ArchiveTarget{dialog.HostEdit->text(), dialog.FileEdit->text()}, m_window.prompt());
+    const ArchiveSwitch::Result result = ArchiveSwitch::switchTo(m_archive.database(), m_archive.semafore(),
+                                                                 m_window.state, dialog.target(), m_window.prompt());
     m_window.setDatabaseCaption(result.caption);
     m_window.actions()->DBConnect->setEnabled(result.connectable);
     if (result.lockedElsewhere) {
-        dialog.HostEdit->setText(m_oldHost);
-        dialog.FileEdit->setText(m_oldPath);
+        dialog.setTarget(ArchiveTarget{m_oldHost, m_oldPath});
     }
 }
 
 void DatabaseSetupController::cancel(TDBSetFrm& dialog)
 {
     QuilletState& state = m_window.state;
-    dialog.HostEdit->setText(m_oldHost);
-    dialog.FileEdit->setText(m_oldPath);
+    dialog.setTarget(ArchiveTarget{m_oldHost, m_oldPath});
     state.Ldb_Host1 = m_oldHost;
     state.Ldb_Path1 = m_oldPath;
     if (!m_archive.database().isOpen())

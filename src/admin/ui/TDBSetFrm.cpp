@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,9 +43,9 @@ TDBSetFrm::TDBSetFrm(int theme, QWidget* parent)
     FileEdit = new QLineEdit(this);
     FileEdit->setObjectName(QStringLiteral("FileEdit"));
     grid->addWidget(FileEdit, 1, 1);
-    BrowseButton = new QPushButton(QStringLiteral("…"), this);
-    BrowseButton->setObjectName(QStringLiteral("BrowseButton"));
-    grid->addWidget(BrowseButton, 1, 2);
+    auto* browseButton = new QPushButton(QStringLiteral("…"), this);
+    browseButton->setObjectName(QStringLiteral("BrowseButton"));
+    grid->addWidget(browseButton, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("サービス・ポート："), this), 2, 0);
     ServiceLabel = new QLabel(this);
     ServiceLabel->setObjectName(QStringLiteral("ServiceLabel"));
@@ -53,34 +54,78 @@ TDBSetFrm::TDBSetFrm(int theme, QWidget* parent)
     RegisterButton->setObjectName(QStringLiteral("RegisterButton"));
     grid->addWidget(RegisterButton, 2, 2);
 
-    Note1 = new QLabel(QStringLiteral("組込版DBのときは、サービスポートの登録は必要ありません"), this);
-    Note2 = new QLabel(QStringLiteral("組込版DBのときは、ホスト名はブランクにする(Localhost は不可)"), this);
-    for (QLabel* note : {Note1, Note2}) {
+    auto* note1 = new QLabel(QStringLiteral("組込版DBのときは、サービスポートの登録は必要ありません"), this);
+    auto* note2 = new QLabel(QStringLiteral("組込版DBのときは、ホスト名はブランクにする(Localhost は不可)"), this);
+    note1->setObjectName(QStringLiteral("Note1"));
+    note2->setObjectName(QStringLiteral("Note2"));
+    for (QLabel* note : {note1, note2}) {
         QPalette palette = note->palette();
         palette.setColor(QPalette::WindowText, noteColour(theme));
         note->setPalette(palette);
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    CloseButton = new QPushButton(QStringLiteral("閉じる"), this);
-    CancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
-    CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setDefault(true);
-    for (QPushButton* b : {CloseButton, CancelButton, OkButton})
+    auto* closeButton = new QPushButton(QStringLiteral("閉じる"), this);
+    auto* cancelButton = new QPushButton(QStringLiteral("キャンセル"), this);
+    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    closeButton->setObjectName(QStringLiteral("CloseButton"));
+    cancelButton->setObjectName(QStringLiteral("CancelButton"));
+    okButton->setObjectName(QStringLiteral("OkButton"));
+    okButton->setDefault(true);
+    for (QPushButton* b : {closeButton, cancelButton, okButton})
         buttons->addWidget(b);
 
     auto* column = new QVBoxLayout(this);
     column->addLayout(grid);
-    column->addWidget(Note1);
-    column->addWidget(Note2);
+    column->addWidget(note1);
+    column->addWidget(note2);
     column->addStretch();
     column->addLayout(buttons);
     setMinimumWidth(400);
-    setFixedHeight(210);
-    connect(CloseButton, &QPushButton::clicked, this, [this] { finish(Outcome::Closed); });
+    // As high as its contents at the desktop's font, never clipped.
+    setFixedHeight(sizeHint().height());
+    connect(closeButton, &QPushButton::clicked, this, [this] { finish(Outcome::Closed); });
+    connect(cancelButton, &QPushButton::clicked, this, &TDBSetFrm::cancelRequested);
+    connect(okButton, &QPushButton::clicked, this, &TDBSetFrm::okRequested);
+    connect(browseButton, &QPushButton::clicked, this, &TDBSetFrm::browseRequested);
+    connect(RegisterButton, &QPushButton::clicked, this, &TDBSetFrm::registerRequested);
+}
+
+void TDBSetFrm::setTarget(const ArchiveTarget& target)
+{
+    HostEdit->setText(target.host);
+    setFilePath(target.path);
+}
+
+ArchiveTarget TDBSetFrm::target() const
+{
+    return ArchiveTarget{HostEdit->text(), FileEdit->text()};
+}
+
+void TDBSetFrm::setFilePath(const QString& path)
+{
+    FileEdit->setText(path);
+    FileEdit->setCursorPosition(0);
+    fitPath();
+}
+
+void TDBSetFrm::showServiceState(const QString& text, bool offerRegistration)
+{
+    ServiceLabel->setText(text);
+    RegisterButton->setVisible(offerRegistration);
+}
+
+// A path is read from its end (the file's name) as much as from its start:
+// the field widens until the whole path shows, up to what the screen holds
+// beside the labels and the "…" button.
+void TDBSetFrm::fitPath()
+{
+    const QFontMetrics metrics(FileEdit->font());
+    int wanted = metrics.horizontalAdvance(FileEdit->text()) + 3 * metrics.averageCharWidth();
+    if (const QScreen* s = screen())
+        wanted = qMin(wanted, s->availableGeometry().width() - 260);
+    FileEdit->setMinimumWidth(qMax(wanted, 0));
+    adjustSize();
 }
 
 void TDBSetFrm::finish(Outcome outcome)

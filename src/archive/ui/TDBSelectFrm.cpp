@@ -139,6 +139,8 @@ void TDBSelectFrm::build()
     auto* radios = new QHBoxLayout(RadioGroup1);
     RadioOr = new QRadioButton(QStringLiteral("or 接続"), RadioGroup1);
     RadioAnd = new QRadioButton(QStringLiteral("and 接続"), RadioGroup1);
+    RadioOr->setObjectName(QStringLiteral("RadioOr"));
+    RadioAnd->setObjectName(QStringLiteral("RadioAnd"));
     radios->addWidget(RadioOr);
     radios->addWidget(RadioAnd);
     under->addWidget(Button1, 0, Qt::AlignBottom);

@@ -36,6 +36,31 @@ public:
     bool isClosed() const { return m_closed; }
     int keywordJoin() const; // RadioGroup1's item: 0 "or 接続", 1 "and 接続"
 
+    const PatternHistory& subjectHistory() const { return m_subjects; }
+    const PatternHistory& senderHistory() const { return m_senders; }
+
+    // Every way of closing comes here once: the histories are written.
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn4Click();
+    void Button1Click();
+    void build();
+    void FormCreate();
+    void FormClose();
+    void FormResize();
+    void commitTyped(QComboBox* box, PatternHistory& history);
+    void commitOnLeave(QComboBox* box, PatternHistory& history);
+    static void showHistory(QComboBox* box, const PatternHistory& history, const QString& text);
+    PatternHistory& historyOf(QComboBox* box);
+    int scaled(int pixels) const;
+
     QDateEdit* DateTimePicker1 = nullptr;
     QDateEdit* DateTimePicker2 = nullptr;
     QComboBox* ComboBox1 = nullptr; // subject pattern
@@ -49,34 +74,6 @@ public:
     QPushButton* BitBtn2 = nullptr; // Cancel
     QPushButton* BitBtn3 = nullptr; // Close
     QPushButton* BitBtn4 = nullptr; // widen / narrow
-
-    const PatternHistory& subjectHistory() const { return m_subjects; }
-    const PatternHistory& senderHistory() const { return m_senders; }
-
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn4Click();
-    void Button1Click();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-public:
-    // Every way of closing comes here once: the histories are written.
-    void done(int result) override;
-
-private:
-private:
-    void build();
-    void FormCreate();
-    void FormClose();
-    void FormResize();
-    void commitTyped(QComboBox* box, PatternHistory& history);
-    void commitOnLeave(QComboBox* box, PatternHistory& history);
-    static void showHistory(QComboBox* box, const PatternHistory& history, const QString& text);
-    PatternHistory& historyOf(QComboBox* box);
-    int scaled(int pixels) const;
 
     Prompt& m_prompt;
     QString m_dataFolder;

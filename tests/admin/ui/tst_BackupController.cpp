@@ -10,6 +10,7 @@
 #include "frame/ui/MainActions.h"
 #include "reading/ui/ReadingController.h"
 #include "settings/AppSettings.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 
 #include <QAbstractButton>
@@ -45,12 +46,13 @@ private Q_SLOTS:
 
 private:
     QStringList listed(QListWidget* list) const { return captions(list); }
+    // The folder the files to back up are chosen in.
+    FolderBrowser* browser() const { return control<FolderBrowser>(m_window); }
 
     std::unique_ptr<TestEnvironment> m_env;
     RecordingPrompt m_prompt;
     std::unique_ptr<TFrmQuillet> m_window;
     ArchiveController* m_archive = nullptr;
-    BackupController* m_backup = nullptr;
     QString m_source;
     QString m_target;
 };
@@ -74,7 +76,6 @@ void TestBackupController::init()
     m_window = makeTestWindow(*m_env, m_prompt);
     const Subsystems s = attachSubsystems(*m_window, {std::make_unique<RecordingShell>()});
     m_archive = s.archive;
-    m_backup = s.backup;
     m_window->show();
 }
 
@@ -96,7 +97,7 @@ void TestBackupController::entersBackupModeAndClosesTheList()
     QVERIFY(m_window->isPageVisible(MainFrame::DBFilePage));
     QCOMPARE(m_window->currentPage(), int(MainFrame::DBFilePage));
     QVERIFY(!m_archive->database().isListOpen());
-    QVERIFY(m_backup->BeforeList->isVisible());
+    QVERIFY(control<QListWidget>(m_window, "BeforeList")->isVisible());
     a->DBBackup->trigger();
     QVERIFY(!a->DBBackup->isChecked());
     QCOMPARE(m_window->upperPaneMode(), MainFrame::UpperPaneMode::Normal);
@@ -111,58 +112,60 @@ void TestBackupController::entersBackupModeAndClosesTheList()
 void TestBackupController::selectsTwoFilesAndRunsWithLabelAndDate()
 {
     m_window->actions()->DBBackup->trigger();
-    m_backup->browser().browse(m_source);
-    QCOMPARE(m_backup->browser().names(), (QStringList{".hidden", "mail.fdb", "old.gdb"}));
-    QVERIFY(m_backup->FileSetA->isEnabled());
-    m_backup->FileSetA->click();
-    QCOMPARE(listed(m_backup->BeforeList), (QStringList{"mail.fdb", "old.gdb"})); // the hidden file is left out
-    QVERIFY(m_backup->RunButton->isEnabled());
-    m_backup->BackupFolder->setText(m_target);
-    QTest::keyClick(m_backup->BackupFolder, Qt::Key_Space);
-    QTest::keyClick(m_backup->BackupFolder, Qt::Key_Backspace);
+    browser()->browse(m_source);
+    QCOMPARE(browser()->names(), (QStringList{".hidden", "mail.fdb", "old.gdb"}));
+    QVERIFY(control<QPushButton>(m_window, "FileSetA")->isEnabled());
+    control<QPushButton>(m_window, "FileSetA")->click();
+    QCOMPARE(listed(control<QListWidget>(m_window, "BeforeList")),
+             (QStringList{"mail.fdb", "old.gdb"})); // the hidden file is left out
+    QVERIFY(control<QPushButton>(m_window, "RunButton")->isEnabled());
+    control<QLineEdit>(m_window, "BackupFolder")->setText(m_target);
+    QTest::keyClick(control<QLineEdit>(m_window, "BackupFolder"), Qt::Key_Space);
+    QTest::keyClick(control<QLineEdit>(m_window, "BackupFolder"), Qt::Key_Backspace);
     QCOMPARE(m_window->settings().buPath, m_target);
-    m_backup->ChkBx8->setChecked(true);
-    m_backup->ChkBx9->setChecked(true);
-    m_backup->LabelBox->setEditText(QStringLiteral("【完了】"));
-    m_backup->DatePicker->setDate(QDate(2024, 1, 5));
-    m_backup->RunButton->click();
-    QCOMPARE(listed(m_backup->AfterList), (QStringList{"【完了】_mail_20240105.fdb", "【完了】_old_20240105.gdb"}));
-    QCOMPARE(listed(m_backup->BeforeList), QStringList());
+    control<QCheckBox>(m_window, "ChkBx8")->setChecked(true);
+    control<QCheckBox>(m_window, "ChkBx9")->setChecked(true);
+    control<QComboBox>(m_window, "LabelBox")->setEditText(QStringLiteral("【完了】"));
+    control<QDateEdit>(m_window, "DatePicker")->setDate(QDate(2024, 1, 5));
+    control<QPushButton>(m_window, "RunButton")->click();
+    QCOMPARE(listed(control<QListWidget>(m_window, "AfterList")),
+             (QStringList{"【完了】_mail_20240105.fdb", "【完了】_old_20240105.gdb"}));
+    QCOMPARE(listed(control<QListWidget>(m_window, "BeforeList")), QStringList());
     QCOMPARE(m_window->statusText(2), QStringLiteral("【2/2件】　処理しました"));
     QCOMPARE(TestEnvironment::readFile(m_target + QStringLiteral("/【完了】_mail_20240105.fdb")), QByteArray("mail"));
-    QVERIFY(m_backup->DoneButton->isEnabled());
-    QVERIFY(!m_backup->FileSetA->isEnabled()); // a pass ends with "完了"
-    m_backup->DoneButton->click();
-    QCOMPARE(m_backup->AfterList->count(), 0);
-    QCOMPARE(m_backup->browser().count(), 0);
-    QVERIFY(!m_backup->DoneButton->isEnabled());
+    QVERIFY(control<QPushButton>(m_window, "DoneButton")->isEnabled());
+    QVERIFY(!control<QPushButton>(m_window, "FileSetA")->isEnabled()); // a pass ends with "完了"
+    control<QPushButton>(m_window, "DoneButton")->click();
+    QCOMPARE(control<QListWidget>(m_window, "AfterList")->count(), 0);
+    QCOMPARE(browser()->count(), 0);
+    QVERIFY(!control<QPushButton>(m_window, "DoneButton")->isEnabled());
 }
 
 void TestBackupController::individualSelectionSaysWhy()
 {
     m_window->actions()->DBBackup->trigger();
-    m_backup->browser().browse(m_source);
-    m_backup->browser().selectFile(QStringLiteral(".hidden"));
-    m_backup->FileSetS->click();
+    browser()->browse(m_source);
+    browser()->selectFile(QStringLiteral(".hidden"));
+    control<QPushButton>(m_window, "FileSetS")->click();
     QCOMPARE(m_window->statusText(2), QStringLiteral("非表示ファイル"));
-    m_backup->browser().selectFile(QStringLiteral("mail.fdb"));
-    m_backup->FileSetS->click();
+    browser()->selectFile(QStringLiteral("mail.fdb"));
+    control<QPushButton>(m_window, "FileSetS")->click();
     QCOMPARE(m_window->statusText(2), QStringLiteral("選択されました"));
-    m_backup->FileSetS->click();
+    control<QPushButton>(m_window, "FileSetS")->click();
     QCOMPARE(m_window->statusText(2), QStringLiteral("すでに選択されています"));
-    QCOMPARE(listed(m_backup->BeforeList), QStringList{"mail.fdb"});
+    QCOMPARE(listed(control<QListWidget>(m_window, "BeforeList")), QStringList{"mail.fdb"});
 }
 
 void TestBackupController::runWithoutBackupFolderIsRefused()
 {
     m_window->settings().buPath.clear();
     m_window->actions()->DBBackup->trigger();
-    m_backup->browser().browse(m_source);
-    m_backup->FileSetA->click();
-    m_backup->RunButton->click();
+    browser()->browse(m_source);
+    control<QPushButton>(m_window, "FileSetA")->click();
+    control<QPushButton>(m_window, "RunButton")->click();
     QCOMPARE(m_prompt.informations, QStringList{BackupRun::kNoBackupFolder});
-    QCOMPARE(listed(m_backup->BeforeList), (QStringList{"mail.fdb", "old.gdb"}));
-    QCOMPARE(m_backup->AfterList->count(), 0);
+    QCOMPARE(listed(control<QListWidget>(m_window, "BeforeList")), (QStringList{"mail.fdb", "old.gdb"}));
+    QCOMPARE(control<QListWidget>(m_window, "AfterList")->count(), 0);
     // Nothing was written next to the root either.
     QVERIFY(!QFileInfo::exists(QStringLiteral("/mail.fdb")));
 }
@@ -171,44 +174,44 @@ void TestBackupController::separatorIsLockedWhileNamesAreListed()
 {
     m_window->settings().buPath = m_target;
     m_window->actions()->DBBackup->trigger();
-    m_backup->browser().browse(m_source);
-    m_backup->ChkBx9->setChecked(true);
-    m_backup->Separators->button(1)->click(); // hyphen
-    m_backup->FileSetA->click();
-    m_backup->RunButton->click();
-    QCOMPARE(m_backup->AfterList->item(0)->text().count(u'-'), 1);
-    m_backup->Separators->button(3)->click(); // refused while names are listed
-    QVERIFY(m_backup->Separators->button(1)->isChecked());
-    m_backup->DoneButton->click();
-    m_backup->Separators->button(3)->click();
-    QVERIFY(m_backup->Separators->button(3)->isChecked());
+    browser()->browse(m_source);
+    control<QCheckBox>(m_window, "ChkBx9")->setChecked(true);
+    control<QButtonGroup>(m_window, "Separators")->button(1)->click(); // hyphen
+    control<QPushButton>(m_window, "FileSetA")->click();
+    control<QPushButton>(m_window, "RunButton")->click();
+    QCOMPARE(control<QListWidget>(m_window, "AfterList")->item(0)->text().count(u'-'), 1);
+    control<QButtonGroup>(m_window, "Separators")->button(3)->click(); // refused while names are listed
+    QVERIFY(control<QButtonGroup>(m_window, "Separators")->button(1)->isChecked());
+    control<QPushButton>(m_window, "DoneButton")->click();
+    control<QButtonGroup>(m_window, "Separators")->button(3)->click();
+    QVERIFY(control<QButtonGroup>(m_window, "Separators")->button(3)->isChecked());
 }
 
 void TestBackupController::maskAndSwitchRules()
 {
     m_window->actions()->DBBackup->trigger();
-    m_backup->MaskText->setPlainText(QStringLiteral("*.fdb"));
-    m_backup->MaskSwitch->setChecked(true);
-    m_backup->browser().browse(m_source);
-    QCOMPARE(m_backup->browser().names(), QStringList{"mail.fdb"});
-    m_backup->MaskText->setPlainText(QStringLiteral(" ; ;"));
+    control<QPlainTextEdit>(m_window, "MaskText")->setPlainText(QStringLiteral("*.fdb"));
+    control<QCheckBox>(m_window, "MaskSwitch")->setChecked(true);
+    browser()->browse(m_source);
+    QCOMPARE(browser()->names(), QStringList{"mail.fdb"});
+    control<QPlainTextEdit>(m_window, "MaskText")->setPlainText(QStringLiteral(" ; ;"));
     QCOMPARE(m_prompt.informations, QStringList{QStringLiteral("マスク設定を入力してください")});
-    QCOMPARE(m_backup->MaskText->toPlainText(), QString());
+    QCOMPARE(control<QPlainTextEdit>(m_window, "MaskText")->toPlainText(), QString());
     // The switches enable what they use.
-    m_backup->ChkBx8->setChecked(false);
-    m_backup->ChkBx9->setChecked(false);
-    QVERIFY(!m_backup->LabelBox->isEnabled());
-    QVERIFY(!m_backup->DatePicker->isEnabled());
-    m_backup->ChkBx9->setChecked(true);
-    QVERIFY(m_backup->DatePicker->isEnabled());
-    QCOMPARE(m_backup->DatePicker->date(), QDate::currentDate());
-    QVERIFY(!m_backup->LabelBox->isEnabled());
+    control<QCheckBox>(m_window, "ChkBx8")->setChecked(false);
+    control<QCheckBox>(m_window, "ChkBx9")->setChecked(false);
+    QVERIFY(!control<QComboBox>(m_window, "LabelBox")->isEnabled());
+    QVERIFY(!control<QDateEdit>(m_window, "DatePicker")->isEnabled());
+    control<QCheckBox>(m_window, "ChkBx9")->setChecked(true);
+    QVERIFY(control<QDateEdit>(m_window, "DatePicker")->isEnabled());
+    QCOMPARE(control<QDateEdit>(m_window, "DatePicker")->date(), QDate::currentDate());
+    QVERIFY(!control<QComboBox>(m_window, "LabelBox")->isEnabled());
 }
 
 void TestBackupController::detailsViewKeepsItsColumns()
 {
     m_window->actions()->DBBackup->trigger();
-    m_backup->browser().browse(m_source);
+    browser()->browse(m_source);
     QToolButton* details = nullptr;
     for (QToolButton* b : m_window->findChildren<QToolButton*>()) {
         if (b->toolTip() == QStringLiteral("詳細表示"))
@@ -220,10 +223,10 @@ void TestBackupController::detailsViewKeepsItsColumns()
     auto* detailList = m_window->findChild<QTreeWidget*>(QStringLiteral("DetailList"));
     QVERIFY(detailList);
     QVERIFY(detailList->isVisible());
-    QCOMPARE(detailList->topLevelItemCount(), m_backup->browser().count());
+    QCOMPARE(detailList->topLevelItemCount(), browser()->count());
     // A choice in the details view is the one the commands take.
     detailList->setCurrentItem(detailList->topLevelItem(1));
-    QCOMPARE(m_backup->browser().currentName(), QStringLiteral("mail.fdb"));
+    QCOMPARE(browser()->currentName(), QStringLiteral("mail.fdb"));
     detailList->setColumnWidth(0, 150);
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(detailList, &leave);

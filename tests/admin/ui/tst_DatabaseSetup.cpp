@@ -11,6 +11,7 @@
 #include "frame/ui/MainActions.h"
 #include "reading/ui/ReadingController.h"
 #include "settings/ListFiles.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 
 #include <QAction>
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void cleanup();
     void okWithoutAChangeRetakesTheLock();
     void okMovesToAnotherArchive();
+    void wholePathShows();
     void folderHeldElsewhereBringsTheOldSettingsBack();
     void fileThatCannotBeOpened();
     void cancelReopens();
@@ -90,7 +92,7 @@ void TestDatabaseSetup::runDialog(const std::function<void(TDBSetFrm&)>& inDialo
 
 void TestDatabaseSetup::okWithoutAChangeRetakesTheLock()
 {
-    runDialog([](TDBSetFrm& d) { d.OkButton->click(); });
+    runDialog([](TDBSetFrm& d) { control<QPushButton>(d, "OkButton")->click(); });
     QVERIFY(m_window->state.Semafore_Flg);
     QVERIFY(m_archive->semafore().held());
     QVERIFY(QFileInfo::exists(lockIn(m_first)));
@@ -102,9 +104,9 @@ void TestDatabaseSetup::okWithoutAChangeRetakesTheLock()
 void TestDatabaseSetup::okMovesToAnotherArchive()
 {
     runDialog([this](TDBSetFrm& d) {
-        QCOMPARE(d.FileEdit->text(), m_first);
-        d.FileEdit->setText(m_second);
-        d.OkButton->click();
+        QCOMPARE(control<QLineEdit>(d, "FileEdit")->text(), m_first);
+        control<QLineEdit>(d, "FileEdit")->setText(m_second);
+        control<QPushButton>(d, "OkButton")->click();
     });
     QCOMPARE(m_window->state.Ldb_Path1, m_second);
     QCOMPARE(m_archive->database().target().path, m_second);
@@ -116,14 +118,38 @@ void TestDatabaseSetup::okMovesToAnotherArchive()
     QCOMPARE(ListFiles::readFormTitle(m_window->state.MyAppDataPath), QStringLiteral("Tallowin 管理 -- other.fdb"));
 }
 
+// A long path is read from its end, where the file's name is: the field
+// shows all of it, and a path chosen with "…" too.
+void TestDatabaseSetup::wholePathShows()
+{
+    const QString deep = m_env->root() + QStringLiteral("/アーカイブ/営業部/archive-2026.fdb");
+    m_prompt.fileAnswers = {deep};
+    runDialog([&](TDBSetFrm& d) {
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto* field = control<QLineEdit>(d, "FileEdit");
+        const auto shows = [field](const QString& path) {
+            return field->text() == path
+                && field->width()
+                > field->fontMetrics().horizontalAdvance(path) + field->fontMetrics().averageCharWidth();
+        };
+        QVERIFY(shows(m_first));
+        control<QPushButton>(d, "BrowseButton")->click();
+        QApplication::processEvents();
+        QVERIFY(shows(deep));
+        QVERIFY(d.frameGeometry().width() <= d.screen()->availableGeometry().width());
+        control<QPushButton>(d, "CloseButton")->click();
+    });
+}
+
 void TestDatabaseSetup::folderHeldElsewhereBringsTheOldSettingsBack()
 {
     EmbeddedLock otherProgram;
     QVERIFY(otherProgram.acquire(m_second));
     runDialog([this](TDBSetFrm& d) {
-        d.FileEdit->setText(m_second);
-        d.OkButton->click();
-        QCOMPARE(d.FileEdit->text(), m_first); // shown again in the dialog
+        control<QLineEdit>(d, "FileEdit")->setText(m_second);
+        control<QPushButton>(d, "OkButton")->click();
+        QCOMPARE(control<QLineEdit>(d, "FileEdit")->text(), m_first); // shown again in the dialog
     });
     QCOMPARE(m_prompt.informations, QStringList{QStringLiteral("他のアクセスがあります、設定をもどします")});
     QCOMPARE(m_window->state.Ldb_Path1, m_first);
@@ -136,8 +162,8 @@ void TestDatabaseSetup::folderHeldElsewhereBringsTheOldSettingsBack()
 void TestDatabaseSetup::fileThatCannotBeOpened()
 {
     runDialog([this](TDBSetFrm& d) {
-        d.FileEdit->setText(m_env->root() + QStringLiteral("/none/missing.fdb"));
-        d.OkButton->click();
+        control<QLineEdit>(d, "FileEdit")->setText(m_env->root() + QStringLiteral("/none/missing.fdb"));
+        control<QPushButton>(d, "OkButton")->click();
     });
     QCOMPARE(m_prompt.informations, QStringList{QStringLiteral("Mail LDBに接続できません")});
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Mail DB"));
@@ -150,9 +176,9 @@ void TestDatabaseSetup::cancelReopens()
 {
     m_archive->database().close();
     runDialog([this](TDBSetFrm& d) {
-        d.FileEdit->setText(m_second);
-        d.CancelButton->click();
-        QCOMPARE(d.FileEdit->text(), m_first);
+        control<QLineEdit>(d, "FileEdit")->setText(m_second);
+        control<QPushButton>(d, "CancelButton")->click();
+        QCOMPARE(control<QLineEdit>(d, "FileEdit")->text(), m_first);
     });
     QCOMPARE(m_window->state.Ldb_Path1, m_first);
     QVERIFY(m_archive->database().isOpen());
@@ -162,7 +188,7 @@ void TestDatabaseSetup::cancelReopens()
     // Nothing to reopen: the server message.
     m_archive->database().close();
     QFile::rename(m_first, m_first + QStringLiteral(".away"));
-    runDialog([](TDBSetFrm& d) { d.CancelButton->click(); });
+    runDialog([](TDBSetFrm& d) { control<QPushButton>(d, "CancelButton")->click(); });
     QCOMPARE(m_prompt.informations,
              QStringList{QStringLiteral("ＤＢサーバーに接続できません。ＤＢサーバーが停止している可能性があります")});
     QVERIFY(!m_window->actions()->DBConnect->isEnabled());
@@ -175,8 +201,8 @@ void TestDatabaseSetup::oldStructureIsConvertedOnlyAfterYes()
     m_archive->database().setOdsProbe([] { return std::optional<TDm_Ldb::OdsVersion>(TDm_Ldb::OdsVersion{13, 0}); });
     m_prompt.answers = {Prompt::Answer::No};
     runDialog([this](TDBSetFrm& d) {
-        d.FileEdit->setText(m_second);
-        d.OkButton->click();
+        control<QLineEdit>(d, "FileEdit")->setText(m_second);
+        control<QPushButton>(d, "OkButton")->click();
     });
     QCOMPARE(m_prompt.questions.size(), 1);
     QVERIFY2(m_prompt.questions.first().startsWith(QStringLiteral("【データベース名】：\r\n")),
@@ -187,8 +213,8 @@ void TestDatabaseSetup::oldStructureIsConvertedOnlyAfterYes()
     // Yes: the upgrade tool runs, then the archive opens again.
     m_prompt.answers = {Prompt::Answer::Yes};
     runDialog([this](TDBSetFrm& d) {
-        d.FileEdit->setText(m_first);
-        d.OkButton->click();
+        control<QLineEdit>(d, "FileEdit")->setText(m_first);
+        control<QPushButton>(d, "OkButton")->click();
     });
     QCOMPARE(m_prompt.informations, QStringList{QStringLiteral("更新完了しました")});
     QVERIFY(m_archive->database().isOpen());
@@ -214,14 +240,14 @@ void TestDatabaseSetup::servicesFile()
     TestEnvironment::writeFile(m_services, content);
     runDialog([&](TDBSetFrm& d) {
         d.show();
-        QCOMPARE(d.ServiceLabel->text(), label);
-        QCOMPARE(d.RegisterButton->isVisible(), button);
+        QCOMPARE(control<QLabel>(d, "ServiceLabel")->text(), label);
+        QCOMPARE(control<QPushButton>(d, "RegisterButton")->isVisible(), button);
         if (button) {
-            d.RegisterButton->click();
-            QCOMPARE(d.ServiceLabel->text(), QStringLiteral("gds_db(3050) 登録済み"));
-            QVERIFY(!d.RegisterButton->isVisible());
+            control<QPushButton>(d, "RegisterButton")->click();
+            QCOMPARE(control<QLabel>(d, "ServiceLabel")->text(), QStringLiteral("gds_db(3050) 登録済み"));
+            QVERIFY(!control<QPushButton>(d, "RegisterButton")->isVisible());
         }
-        d.CloseButton->click();
+        control<QPushButton>(d, "CloseButton")->click();
     });
     if (button)
         QCOMPARE(TestEnvironment::readFile(m_services),
@@ -236,8 +262,8 @@ void TestDatabaseSetup::servicesFileNotWritable()
     ReadOnlyFile readOnly(m_services);
     QVERIFY(readOnly.active());
     runDialog([](TDBSetFrm& d) {
-        d.RegisterButton->click();
-        d.CloseButton->click();
+        control<QPushButton>(d, "RegisterButton")->click();
+        control<QPushButton>(d, "CloseButton")->click();
     });
     QCOMPARE(m_prompt.informations,
              QStringList{QStringLiteral("この操作はプログラムを管理モードで起動後実行してください")});

@@ -19,6 +19,7 @@
 #include "reading/MessageSummary.h"
 #include "reading/ui/ReadingController.h"
 #include "settings/AppSettings.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -168,8 +170,8 @@ void TestSearchExport::searchShowsMatchesThenExportAndDelete()
 
     m_search->runDialog = [](TDBSelectFrm& d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("DB検索"));
-        d.ComboBox1->setEditText(QStringLiteral("*請求*"));
-        d.BitBtn1->click();
+        control<QComboBox>(d, "ComboBox1")->setEditText(QStringLiteral("*請求*"));
+        control<QPushButton>(d, "BitBtn1")->click();
     };
     a->DBSelect->trigger();
     QCOMPARE(listedSubjects(), (QStringList{"ご請求 再送", "請求書のご案内"}));
@@ -231,8 +233,8 @@ void TestSearchExport::searchShowsMatchesThenExportAndDelete()
 
     // A search that finds nothing says so, not "DBと接続しました".
     m_search->runDialog = [](TDBSelectFrm& d) {
-        d.ComboBox1->setEditText(QStringLiteral("*見つからない件名*"));
-        d.BitBtn1->click();
+        control<QComboBox>(d, "ComboBox1")->setEditText(QStringLiteral("*見つからない件名*"));
+        control<QPushButton>(d, "BitBtn1")->click();
     };
     a->DBSelect->trigger();
     QCOMPARE(listedSubjects(), QStringList());
@@ -310,19 +312,19 @@ void TestSearchExport::dialogOpensFromStoredInputs()
     bool ran = false;
     search([&](TDBSelectFrm& d) {
         ran = true;
-        QCOMPARE(d.DateTimePicker1->date(), ArchiveSearch::monthBefore(QDate::currentDate()));
-        QCOMPARE(d.DateTimePicker2->date(), QDate::currentDate());
-        QCOMPARE(d.ComboBox1->currentText(), QString());
+        QCOMPARE(control<QDateEdit>(d, "DateTimePicker1")->date(), ArchiveSearch::monthBefore(QDate::currentDate()));
+        QCOMPARE(control<QDateEdit>(d, "DateTimePicker2")->date(), QDate::currentDate());
+        QCOMPARE(control<QComboBox>(d, "ComboBox1")->currentText(), QString());
         QCOMPARE(d.width(), int(354 * s));
         QCOMPARE(d.height(), int(280 * s));
-        QCOMPARE(d.BitBtn4->text(), QStringLiteral("→"));
-        QCOMPARE(d.BitBtn4->toolTip(), QStringLiteral("本文検索 画面拡張"));
-        QVERIFY(d.Memo1->isHidden());
-        d.BitBtn4->click();
+        QCOMPARE(control<QPushButton>(d, "BitBtn4")->text(), QStringLiteral("→"));
+        QCOMPARE(control<QPushButton>(d, "BitBtn4")->toolTip(), QStringLiteral("本文検索 画面拡張"));
+        QVERIFY(control<QPlainTextEdit>(d, "Memo1")->isHidden());
+        control<QPushButton>(d, "BitBtn4")->click();
         QCOMPARE(d.width(), int(708 * s));
-        QCOMPARE(d.BitBtn4->text(), QStringLiteral("←"));
-        QVERIFY(!d.Memo1->isHidden());
-        d.BitBtn3->click();
+        QCOMPARE(control<QPushButton>(d, "BitBtn4")->text(), QStringLiteral("←"));
+        QVERIFY(!control<QPlainTextEdit>(d, "Memo1")->isHidden());
+        control<QPushButton>(d, "BitBtn3")->click();
     });
     QVERIFY(ran);
     // The list was opened for the search.
@@ -333,17 +335,17 @@ void TestSearchExport::dialogOpensFromStoredInputs()
     m_window->settings().dSelctRGroup1 = 1;
     search([&](TDBSelectFrm& d) {
         QCOMPARE(d.width(), int(708 * s));
-        QCOMPARE(d.BitBtn4->text(), QStringLiteral("←"));
-        QCOMPARE(d.BitBtn4->toolTip(), QStringLiteral("本文検索 画面閉じる"));
-        QCOMPARE(d.Memo1->toPlainText(), QStringLiteral("見積\n依頼"));
-        QVERIFY(d.RadioAnd->isChecked());
-        d.BitBtn4->click();
+        QCOMPARE(control<QPushButton>(d, "BitBtn4")->text(), QStringLiteral("←"));
+        QCOMPARE(control<QPushButton>(d, "BitBtn4")->toolTip(), QStringLiteral("本文検索 画面閉じる"));
+        QCOMPARE(control<QPlainTextEdit>(d, "Memo1")->toPlainText(), QStringLiteral("見積\n依頼"));
+        QVERIFY(control<QRadioButton>(d, "RadioAnd")->isChecked());
+        control<QPushButton>(d, "BitBtn4")->click();
         QCOMPARE(d.width(), int(354 * s));
-        QVERIFY(d.Memo1->isHidden());
-        QCOMPARE(d.BitBtn4->text(), QStringLiteral("→"));
-        d.Button1->click(); // "クリア"
-        d.RadioOr->setChecked(true);
-        d.BitBtn3->click();
+        QVERIFY(control<QPlainTextEdit>(d, "Memo1")->isHidden());
+        QCOMPARE(control<QPushButton>(d, "BitBtn4")->text(), QStringLiteral("→"));
+        control<QPushButton>(d, "Button1")->click(); // "クリア"
+        control<QRadioButton>(d, "RadioOr")->setChecked(true);
+        control<QPushButton>(d, "BitBtn3")->click();
     });
     QCOMPARE(TestEnvironment::readFile(m_window->state.MyAppDataPath + QStringLiteral("/$MsgBody_KeyStr.Txt")),
              QByteArray());
@@ -356,31 +358,31 @@ void TestSearchExport::patternBoxesKeepTheirHistories()
     TestEnvironment::writeFile(data + QStringLiteral("/$Subject_KeyStr.Txt"), "old1\nabc\nold2\n");
     search([&](TDBSelectFrm& d) {
         d.show();
-        QCOMPARE(d.ComboBox1->count(), 3);
+        QCOMPARE(control<QComboBox>(d, "ComboBox1")->count(), 3);
         // Typing is never completed into an entry of the history.
-        d.ComboBox1->setEditText(QString());
-        QTest::keyClicks(d.ComboBox1->lineEdit(), QStringLiteral("a"));
-        QCOMPARE(d.ComboBox1->currentText(), QStringLiteral("a"));
-        QTest::keyClicks(d.ComboBox1->lineEdit(), QStringLiteral("b"));
-        QCOMPARE(d.ComboBox1->lineEdit()->text(), QStringLiteral("ab"));
-        QVERIFY(!d.ComboBox1->lineEdit()->hasSelectedText());
+        control<QComboBox>(d, "ComboBox1")->setEditText(QString());
+        QTest::keyClicks(control<QComboBox>(d, "ComboBox1")->lineEdit(), QStringLiteral("a"));
+        QCOMPARE(control<QComboBox>(d, "ComboBox1")->currentText(), QStringLiteral("a"));
+        QTest::keyClicks(control<QComboBox>(d, "ComboBox1")->lineEdit(), QStringLiteral("b"));
+        QCOMPARE(control<QComboBox>(d, "ComboBox1")->lineEdit()->text(), QStringLiteral("ab"));
+        QVERIFY(!control<QComboBox>(d, "ComboBox1")->lineEdit()->hasSelectedText());
         // Enter commits on top and is not the OK button.
-        d.ComboBox1->setEditText(QStringLiteral("a bc"));
-        QTest::keyClick(d.ComboBox1->lineEdit(), Qt::Key_Return);
+        control<QComboBox>(d, "ComboBox1")->setEditText(QStringLiteral("a bc"));
+        QTest::keyClick(control<QComboBox>(d, "ComboBox1")->lineEdit(), Qt::Key_Return);
         QVERIFY(!d.isClosed());
         QCOMPARE(d.subjectHistory().entries, (QStringList{"abc", "old1", "old2"}));
-        QCOMPARE(d.ComboBox1->currentText(), QStringLiteral("abc"));
+        QCOMPARE(control<QComboBox>(d, "ComboBox1")->currentText(), QStringLiteral("abc"));
         // A double click on the emptied box deletes the entry picked last.
-        Q_EMIT d.ComboBox1->activated(2);
-        d.ComboBox1->setEditText(QString());
-        QTest::mouseDClick(d.ComboBox1->lineEdit(), Qt::LeftButton);
+        Q_EMIT control<QComboBox>(d, "ComboBox1")->activated(2);
+        control<QComboBox>(d, "ComboBox1")->setEditText(QString());
+        QTest::mouseDClick(control<QComboBox>(d, "ComboBox1")->lineEdit(), Qt::LeftButton);
         QCOMPARE(d.subjectHistory().entries, (QStringList{"abc", "old1"}));
         // Leaving a box commits its text as it is.
-        d.ComboBox2->setEditText(QStringLiteral("山田 太郎"));
+        control<QComboBox>(d, "ComboBox2")->setEditText(QStringLiteral("山田 太郎"));
         QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(d.ComboBox2, &leave);
+        QApplication::sendEvent(control<QComboBox>(d, "ComboBox2"), &leave);
         QCOMPARE(d.senderHistory().entries, QStringList{"山田 太郎"});
-        d.BitBtn3->click();
+        control<QPushButton>(d, "BitBtn3")->click();
     });
     QCOMPARE(TestEnvironment::readFile(data + QStringLiteral("/$Subject_KeyStr.Txt")), QByteArray("abc\nold1\n"));
     QCOMPARE(TestEnvironment::readFile(data + QStringLiteral("/$Sender_KeyStr.Txt")),
@@ -395,10 +397,10 @@ void TestSearchExport::cancelKeepsTheStoredInputs()
     parameters.setValue(QStringLiteral("ToDate"), QStringLiteral("2024/02/01"));
     parameters.setValue(QStringLiteral("Subject"), QStringLiteral("件名"));
     search([](TDBSelectFrm& d) {
-        QCOMPARE(d.DateTimePicker1->date(), QDate(2024, 1, 1));
-        d.DateTimePicker1->setDate(QDate(2023, 5, 5));
-        d.ComboBox1->setEditText(QStringLiteral("changed"));
-        d.BitBtn2->click();
+        QCOMPARE(control<QDateEdit>(d, "DateTimePicker1")->date(), QDate(2024, 1, 1));
+        control<QDateEdit>(d, "DateTimePicker1")->setDate(QDate(2023, 5, 5));
+        control<QComboBox>(d, "ComboBox1")->setEditText(QStringLiteral("changed"));
+        control<QPushButton>(d, "BitBtn2")->click();
     });
     QCOMPARE(parameters.value(QStringLiteral("FromDate")), QStringLiteral("2024/01/01"));
     QCOMPARE(parameters.value(QStringLiteral("ToDate")), QStringLiteral("2024/02/01"));
@@ -406,8 +408,8 @@ void TestSearchExport::cancelKeepsTheStoredInputs()
     QVERIFY(!m_archive->database().isListFiltered());
     // Close stores what the dialog showed, and filters nothing.
     search([](TDBSelectFrm& d) {
-        d.DateTimePicker1->setDate(QDate(2023, 5, 5));
-        d.BitBtn3->click();
+        control<QDateEdit>(d, "DateTimePicker1")->setDate(QDate(2023, 5, 5));
+        control<QPushButton>(d, "BitBtn3")->click();
     });
     QCOMPARE(parameters.value(QStringLiteral("FromDate")), QStringLiteral("2023/05/05"));
     QVERIFY(!m_archive->database().isListFiltered());
@@ -417,9 +419,9 @@ void TestSearchExport::reversedDatesAreReset()
 {
     registerMail(1, QStringLiteral("件名"));
     search([](TDBSelectFrm& d) {
-        d.DateTimePicker1->setDate(QDate(2024, 5, 1));
-        d.DateTimePicker2->setDate(QDate(2024, 4, 1));
-        d.BitBtn1->click();
+        control<QDateEdit>(d, "DateTimePicker1")->setDate(QDate(2024, 5, 1));
+        control<QDateEdit>(d, "DateTimePicker2")->setDate(QDate(2024, 4, 1));
+        control<QPushButton>(d, "BitBtn1")->click();
     });
     QCOMPARE(m_prompt.informations, QStringList{QStringLiteral("日付範囲がとれません\r\n再度設定してください")});
     QVERIFY(!m_archive->database().isListFiltered());
