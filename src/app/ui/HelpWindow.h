@@ -29,10 +29,10 @@ public:
     QUrl currentPage() const;
     QString currentText() const;
 
+private:
     QTabWidget* Navigation = nullptr;
     QLineEdit* KeywordField = nullptr;
 
-private:
     void open(const QUrl& url);
     // Shows the window with a navigation tab current (0 contents, 1 index)
     // and the start page when none is shown yet.

@@ -47,10 +47,10 @@ ArchiveListController::ArchiveListController(MainFrame& window, TDm_Ldb& databas
     buildPopup();
 
     connect(a->DBConnect, &QAction::triggered, this, &ArchiveListController::DBConnectExecute);
-    connect(m_list->DBGrid1, &QAbstractItemView::doubleClicked, this, &ArchiveListController::DBGrid1DblClick);
-    connect(m_list->DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+    connect(m_list->grid(), &QAbstractItemView::doubleClicked, this, &ArchiveListController::DBGrid1DblClick);
+    connect(m_list->grid()->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &ArchiveListController::DBGrid1TitleClick);
-    connect(m_list->DBGrid1, &QAbstractItemView::clicked, this, &ArchiveListController::autoDisplay);
+    connect(m_list->grid(), &QAbstractItemView::clicked, this, &ArchiveListController::autoDisplay);
     connect(&window, &MainFrame::parametersEdited, this, &ArchiveListController::ApplyAutoViewShortcuts);
     // The layout and font as the user left them go back into the settings.
     connect(&window, &MainFrame::shuttingDown, this, [this] {
@@ -96,7 +96,7 @@ bool ArchiveListController::currentRow(QString* id, QDateTime* date) const
 void ArchiveListController::buildPopup()
 {
     MainActions* a = m_window.actions();
-    QMenu* menu = m_list->PopupMenu;
+    QMenu* menu = m_list->popupMenu();
     PopupDisplay = menu->addAction(QStringLiteral("メッセージの表示 (&R)"), a->DispMsgDat, &QAction::trigger);
     PopupDisplay->setObjectName(QStringLiteral("PopupDisplay"));
     PopupExport
@@ -201,9 +201,9 @@ void ArchiveListController::dockList()
 void ArchiveListController::ShowDBList()
 {
     m_window.addTrailingPage(m_list, listCaption());
-    if (m_dm.FDTbl1()->rowCount() > 0 && !m_list->DBGrid1->currentIndex().isValid())
-        m_list->DBGrid1->setCurrentIndex(m_dm.FDTbl1()->index(0, 1));
-    connect(m_list->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    if (m_dm.FDTbl1()->rowCount() > 0 && !m_list->grid()->currentIndex().isValid())
+        m_list->grid()->setCurrentIndex(m_dm.FDTbl1()->index(0, 1));
+    connect(m_list->grid()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &ArchiveListController::autoDisplay, Qt::UniqueConnection);
 }
 
@@ -244,7 +244,7 @@ void ArchiveListController::listReopened(int formerRow)
 {
     const int rows = m_dm.FDTbl1()->rowCount();
     if (rows > 0)
-        m_list->DBGrid1->setCurrentIndex(m_dm.FDTbl1()->index(qBound(0, formerRow, rows - 1), 1));
+        m_list->grid()->setCurrentIndex(m_dm.FDTbl1()->index(qBound(0, formerRow, rows - 1), 1));
 }
 
 void ArchiveListController::ApplyAutoViewShortcuts()
@@ -259,7 +259,7 @@ void ArchiveListController::DBGrid1TitleClick(int logicalColumn)
 {
     int& clicks = m_sortClicks;
     m_dm.FDTbl1()->sort(logicalColumn, ListRules::sortsDescending(clicks) ? Qt::DescendingOrder : Qt::AscendingOrder);
-    m_list->DBGrid1->clearSelection();
+    m_list->grid()->clearSelection();
     ++clicks;
 }
 

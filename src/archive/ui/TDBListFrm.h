@@ -26,8 +26,9 @@ public:
     GridLayout currentLayout() const;
     void setGridFontSize(int points);
 
-    QTableView* DBGrid1 = nullptr;
-    QMenu* PopupMenu = nullptr;
+    // The table and its context menu, which the list's controller fills and serves.
+    QTableView* grid() const { return DBGrid1; }
+    QMenu* popupMenu() const { return PopupMenu; }
     int currentRow() const;
 
     // Asked before a floating list window closes; true keeps it open
@@ -42,6 +43,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QTableView* DBGrid1 = nullptr;
+    QMenu* PopupMenu = nullptr;
     ArchiveListModel* m_model = nullptr;
     QIdentityProxyModel* m_titles = nullptr;
     GridLayout m_layout;

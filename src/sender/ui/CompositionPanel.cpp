@@ -83,8 +83,10 @@ CompositionPanel::CompositionPanel(MainFrame& window, std::function<Shell&()> sh
         if (!text.trimmed().isEmpty())
             m_window.settings().connection.fromName = text;
     });
-    connect(OwnAddressField, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_window.settings().connection.myMailAddress = text; });
+    connect(OwnAddressField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_window.settings().connection.myMailAddress = text;
+        Q_EMIT ownAddressChanged(text);
+    });
     connect(SubjectField, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_window.settings().connection.myMailSubject = text; });
     connect(LoadButton, &QPushButton::clicked, this, &CompositionPanel::LoadExecute);
@@ -168,6 +170,16 @@ void CompositionPanel::insertPlaceholder(const QString& placeholder)
 void CompositionPanel::setSenderHeaderHeight()
 {
     m_header->setFixedHeight(int(98 * m_window.state.CFunc));
+}
+
+QString CompositionPanel::ownAddress() const
+{
+    return OwnAddressField->text();
+}
+
+QString CompositionPanel::subject() const
+{
+    return SubjectField->text();
 }
 
 // ---------------------------------------------------------------- commands

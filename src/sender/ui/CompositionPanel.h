@@ -37,6 +37,18 @@ public:
     // The header is 98 pixels high (at 96 dpi) in sender mode.
     void setSenderHeaderHeight();
 
+    QString ownAddress() const; // "送信元アドレス："
+    QString subject() const;
+    // The body's editor, which the window's font bar and print command serve.
+    QTextEdit* bodyEditor() const { return BodyEditor; }
+
+Q_SIGNALS:
+    void ownAddressChanged(const QString& address);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QLineEdit* FromNameField = nullptr;   // Msg_FromNameStr
     QLineEdit* OwnAddressField = nullptr; // My_MailAddressStr
     QLineEdit* SubjectField = nullptr;    // My_MailSubjectStr
@@ -50,10 +62,6 @@ public:
     QAction* InsertC3 = nullptr;
     QAction* PrintBody = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void buildContextMenu();
     QString startFolder() const;
 

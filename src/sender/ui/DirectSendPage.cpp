@@ -57,6 +57,7 @@ DirectSendPage::DirectSendPage(MainFrame& window, QWidget* parent)
     SendButton = new QPushButton(QStringLiteral("SMTP 送信"), this);
     SendButton->setObjectName(QStringLiteral("SmtpSendButton"));
     column->addWidget(SendButton);
+    connect(SendButton, &QPushButton::clicked, this, &DirectSendPage::sendRequested);
     column->addStretch();
 
     // Host, port and user are stored only when they hold text.
@@ -114,4 +115,14 @@ void DirectSendPage::SavePasswordExecute()
     SavePasswordButton->setEnabled(false);
     PassCode::writePasswordFile(m_window.state.MyAppDataPath, PasswordField->text());
     SavePasswordButton->setEnabled(true);
+}
+
+int DirectSendPage::encodingChoice() const
+{
+    return EncodingBox->currentIndex();
+}
+
+void DirectSendPage::setSendEnabled(bool enabled)
+{
+    SendButton->setEnabled(enabled);
 }

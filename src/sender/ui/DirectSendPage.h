@@ -26,7 +26,15 @@ public:
 
     void SavePasswordExecute(); // "保存"
     void togglePassword();      // the eye button
+    // The charset choice: 0 ISO-2022-JP where it holds the text, 1 UTF-8.
+    int encodingChoice() const;
+    // Off while a run sends.
+    void setSendEnabled(bool enabled);
 
+Q_SIGNALS:
+    void sendRequested(); // "SMTP 送信"
+
+private:
     QLineEdit* SMTP_HostStr = nullptr;
     QLineEdit* SMTP_PortStr = nullptr;
     QLineEdit* SMTP_UserStr = nullptr;
@@ -36,6 +44,5 @@ public:
     QComboBox* EncodingBox = nullptr;
     QPushButton* SendButton = nullptr; // "SMTP 送信"
 
-private:
     MainFrame& m_window;
 };

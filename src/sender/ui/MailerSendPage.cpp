@@ -23,6 +23,7 @@ MailerSendPage::MailerSendPage(MainFrame& window, QWidget* parent)
     auto* group = new QGroupBox(QStringLiteral("送信メーラー"), this);
     auto* radios = new QVBoxLayout(group);
     Clients = new QButtonGroup(this);
+    Clients->setObjectName(QStringLiteral("Clients"));
     auto* outlook = new QRadioButton(QStringLiteral("Outlook365"), group);
     outlook->setObjectName(QStringLiteral("OutlookChoice"));
     auto* thunderbird = new QRadioButton(QStringLiteral("Thunderbird"), group);
@@ -33,6 +34,7 @@ MailerSendPage::MailerSendPage(MainFrame& window, QWidget* parent)
     radios->addWidget(thunderbird);
     column->addWidget(group);
     AccountLabel = new QLabel(QStringLiteral("Exchanger Account Name:"), this);
+    AccountLabel->setObjectName(QStringLiteral("AccountLabel"));
     ExchangerAccountStr = new QLineEdit(this);
     ExchangerAccountStr->setObjectName(QStringLiteral("ExchangerAccountStr"));
     column->addWidget(AccountLabel);
@@ -40,6 +42,7 @@ MailerSendPage::MailerSendPage(MainFrame& window, QWidget* parent)
     SendButton = new QPushButton(QStringLiteral("メーラーから送信 "), this);
     SendButton->setObjectName(QStringLiteral("MailerSendButton"));
     column->addWidget(SendButton);
+    connect(SendButton, &QPushButton::clicked, this, &MailerSendPage::sendRequested);
     column->addStretch();
 
     connect(Clients, &QButtonGroup::idClicked, this, &MailerSendPage::chooseClient);
@@ -96,4 +99,9 @@ void MailerSendPage::chooseClient(int index)
     applyChoice(0);
     if (ExchangerAccountStr->text().trimmed().isEmpty())
         prompt.information(QStringLiteral("Exchanger Account Name:を入力してください"));
+}
+
+void MailerSendPage::setSendEnabled(bool enabled)
+{
+    SendButton->setEnabled(enabled);
 }

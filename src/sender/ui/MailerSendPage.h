@@ -29,15 +29,20 @@ public:
 
     // The own address the Outlook choice checks against its domain.
     void setOwnAddress(const QString& address) { m_ownAddress = address; }
+    // Off while a run sends.
+    void setSendEnabled(bool enabled);
 
     static inline const QString OutlookDomain = QStringLiteral("outlook.com");
 
+Q_SIGNALS:
+    void sendRequested(); // "メーラーから送信 "
+
+private:
     QButtonGroup* Clients = nullptr; // 0 "Outolook365", 1 "Thunderbird"
     QLabel* AccountLabel = nullptr;
     QLineEdit* ExchangerAccountStr = nullptr;
     QPushButton* SendButton = nullptr; // "メーラーから送信 "
 
-private:
     void applyChoice(int index);
 
     MainFrame& m_window;

@@ -129,6 +129,28 @@ QList<bool> RecipientPanel::ticks() const
     return out;
 }
 
+int RecipientPanel::count() const
+{
+    return List->count();
+}
+
+QString RecipientPanel::entryAt(int index) const
+{
+    const QListWidgetItem* item = List->item(index);
+    return item ? item->text() : QString();
+}
+
+bool RecipientPanel::isTickedAt(int index) const
+{
+    const QListWidgetItem* item = List->item(index);
+    return item && item->checkState() == Qt::Checked;
+}
+
+void RecipientPanel::clearSelection()
+{
+    List->clearSelection();
+}
+
 QStringList RecipientPanel::tickedEntries() const
 {
     QStringList out;

@@ -29,6 +29,11 @@ public:
     // when any entry is unticked.
     void setEntries(const QStringList& entries, const QList<bool>& ticks = {});
     QStringList tickedEntries() const;
+    // One entry at a time, for a run that reads the list again at each turn.
+    int count() const;
+    QString entryAt(int index) const; // empty past the end
+    bool isTickedAt(int index) const;
+    void clearSelection();
 
     void AddExecute();
     void SelectAllExecute();
@@ -40,6 +45,10 @@ public:
     void SaveExecute();
     void ClearExecute();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QLineEdit* EntryField = nullptr;
     QPushButton* AddButton = nullptr;
     QPushButton* SelectAllButton = nullptr;
@@ -52,10 +61,6 @@ public:
     QPushButton* ClearButton = nullptr;
     QListWidget* List = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void entryEdited(const QString& text);
     void listClicked();
     void swapWith(int offset);

@@ -27,14 +27,14 @@ public:
 
     const SenderAttachments& attachments() const { return m_attachments; }
 
-    QToolButton* LoadButton = nullptr;
-    QToolButton* DelButton = nullptr;
-    QListWidget* View = nullptr;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QToolButton* LoadButton = nullptr;
+    QToolButton* DelButton = nullptr;
+    QListWidget* View = nullptr;
+
     MainFrame& m_window;
     SenderAttachments m_attachments;
     QWidget* m_header = nullptr;

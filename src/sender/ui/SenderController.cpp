@@ -50,7 +50,7 @@ SenderController::SenderController(MainFrame& window, ArchiveController& archive
     buildTab();
     // The own address is protected in the list and checked by the mailer
     // choice: both follow the field.
-    connect(composition->OwnAddressField, &QLineEdit::textChanged, this, [this](const QString& own) {
+    connect(composition, &CompositionPanel::ownAddressChanged, this, [this](const QString& own) {
         recipients->setOwnAddress(own);
         mailer->setOwnAddress(own);
     });
@@ -65,23 +65,16 @@ namespace {
 class WindowSendHost final : public SendRunHost
 {
 public:
-    WindowSendHost(MainFrame& window, SenderController& sender)
+    WindowSendHost(MainFrame& window, SenderController& sender, RecipientPanel& recipients)
         : m_window(window)
         , m_sender(sender)
+        , m_recipients(recipients)
     { }
     Prompt& prompt() override { return m_window.prompt(); }
-    int entryCount() override { return m_sender.recipients->List->count(); }
-    QString entry(int index) override
-    {
-        QListWidgetItem* item = m_sender.recipients->List->item(index);
-        return item ? item->text() : QString();
-    }
-    bool ticked(int index) override
-    {
-        QListWidgetItem* item = m_sender.recipients->List->item(index);
-        return item && item->checkState() == Qt::Checked;
-    }
-    void clearSelection() override { m_sender.recipients->List->clearSelection(); }
+    int entryCount() override { return m_recipients.count(); }
+    QString entry(int index) override { return m_recipients.entryAt(index); }
+    bool ticked(int index) override { return m_recipients.isTickedAt(index); }
+    void clearSelection() override { m_recipients.clearSelection(); }
     SenderProfile profile() override { return m_sender.profile(); }
     void progress(const QString& text) override { m_window.setStatusText(StatusPanel::Message, text); }
     void note(const QString& text) override { m_window.setStatusText(StatusPanel::Left, text); }
@@ -90,6 +83,7 @@ public:
 private:
     MainFrame& m_window;
     SenderController& m_sender;
+    RecipientPanel& m_recipients;
 };
 
 } // namespace
@@ -161,12 +155,12 @@ void SenderController::buildTab()
     splitter->addWidget(composition);
     splitter->setStretchFactor(1, 1);
     row->addWidget(splitter);
-    m_window.setSenderEditor(composition->BodyEditor);
+    m_window.setSenderEditor(composition->bodyEditor());
 
     connect(SendPages, &QTabWidget::currentChanged, this,
             [this](int index) { m_window.settings().connection.mailTabindx = qMax(0, index); });
-    connect(direct->SendButton, &QPushButton::clicked, this, &SenderController::SmtpSendExecute);
-    connect(mailer->SendButton, &QPushButton::clicked, this, &SenderController::MailerSendExecute);
+    connect(direct, &DirectSendPage::sendRequested, this, &SenderController::SmtpSendExecute);
+    connect(mailer, &MailerSendPage::sendRequested, this, &SenderController::MailerSendExecute);
 }
 
 // ---------------------------------------------------------------- state
@@ -204,9 +198,9 @@ SenderProfile SenderController::profile() const
     SenderProfile p;
     p.connection = m_window.settings().connection;
     // The fields as they read now: a cleared sender name keeps the one stored.
-    p.connection.myMailAddress = composition->OwnAddressField->text();
-    p.connection.myMailSubject = composition->SubjectField->text();
-    p.connection.mailEncode = direct->EncodingBox->currentIndex();
+    p.connection.myMailAddress = composition->ownAddress();
+    p.connection.myMailSubject = composition->subject();
+    p.connection.mailEncode = direct->encodingChoice();
     p.body = composition->bodyText();
     p.attachmentPaths = attachmentPaths();
     return p;
@@ -262,17 +256,17 @@ void SenderController::modeChanged(int mode)
 
 void SenderController::SmtpSendExecute()
 {
-    direct->SendButton->setEnabled(false);
-    WindowSendHost host(m_window, *this);
+    direct->setSendEnabled(false);
+    WindowSendHost host(m_window, *this, *recipients);
     SmtpSendRun run(host, direct->smtpSettings(), waits);
     lastReport = run.run();
-    direct->SendButton->setEnabled(true);
+    direct->setSendEnabled(true);
 }
 
 void SenderController::MailerSendExecute()
 {
-    mailer->SendButton->setEnabled(false);
-    WindowSendHost host(m_window, *this);
+    mailer->setSendEnabled(false);
+    WindowSendHost host(m_window, *this, *recipients);
     MailerSendRun run(host, MailerSendRun::Client(mailer->client()), waits);
     run.thunderbirdPath = m_window.settings().parameters.value(QStringLiteral("ThdrPath"));
     run.exchangerAccount = m_window.settings().connection.exchangerAccount;
@@ -284,5 +278,5 @@ void SenderController::MailerSendExecute()
     // and never waited for.
     run.start = [](const QString& program, const QStringList& arguments) { return startDetached(program, arguments); };
     lastReport = run.run();
-    mailer->SendButton->setEnabled(true);
+    mailer->setSendEnabled(true);
 }

@@ -52,6 +52,7 @@ public:
     SenderProfile profile() const;
     QStringList attachmentPaths() const;
 
+private:
     RecipientPanel* recipients = nullptr;
     SenderAttachmentPanel* attachments = nullptr;
     CompositionPanel* composition = nullptr;
@@ -59,7 +60,6 @@ public:
     MailerSendPage* mailer = nullptr;
     DirectSendPage* direct = nullptr;
 
-private:
     void buildUpperPane();
     void buildTab();
     void loadState();

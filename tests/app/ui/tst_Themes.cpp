@@ -6,6 +6,7 @@
 #include "frame/ui/MainActions.h"
 #include "sender/ui/SenderController.h"
 #include "settings/IniFile.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 
 #include <QComboBox>
@@ -239,7 +240,8 @@ void TestThemes::helpOpensFromBothActionsAndFindsAKeyword()
     QVERIFY(help);
     QVERIFY(prompt.errors.isEmpty());
     QVERIFY(help->isVisible());
-    QCOMPARE(help->Navigation->tabText(help->Navigation->currentIndex()), QStringLiteral("目次"));
+    const QTabWidget* navigation = control<QTabWidget>(help, "HelpNavigation");
+    QCOMPARE(navigation->tabText(navigation->currentIndex()), QStringLiteral("目次"));
     QTRY_VERIFY(help->currentText().contains(QStringLiteral("Tallowin 管理は")));
     // A link between help pages opens in the help window.
     auto* page = help->findChild<QTextBrowser*>();
@@ -248,7 +250,7 @@ void TestThemes::helpOpensFromBothActionsAndFindsAKeyword()
     QCOMPARE(help->currentPage().fileName(), QStringLiteral("search.html"));
     QCOMPARE(help->currentPage().scheme(), QStringLiteral("qthelp"));
     w->actions()->Hkeyword->trigger();
-    QCOMPARE(help->Navigation->tabText(help->Navigation->currentIndex()), QStringLiteral("キーワード"));
+    QCOMPARE(navigation->tabText(navigation->currentIndex()), QStringLiteral("キーワード"));
     QVERIFY(help->findKeyword(QStringLiteral("DB検索")));
     QCOMPARE(help->currentPage().fileName(), QStringLiteral("search.html"));
     QVERIFY(help->currentText().contains(QStringLiteral("受信日の範囲")));

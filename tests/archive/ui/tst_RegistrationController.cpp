@@ -308,7 +308,7 @@ void TestRegistrationController::listShowsColumnsFromSettingsAndDisplaysAgain()
     QCOMPARE(m_window->findChild<QAction*>(QStringLiteral("PopupDisplay"))->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+R")));
 
-    QTableView* grid = m_list->listWindow()->DBGrid1;
+    QTableView* grid = m_list->listWindow()->grid();
     QHeaderView* header = grid->horizontalHeader();
     QCOMPARE(grid->model()->headerData(header->logicalIndex(0), Qt::Horizontal).toString(), QStringLiteral("T0"));
     QCOMPARE(ArchiveListModel::columnNames().at(header->logicalIndex(0)), QStringLiteral("MESSAGE_SUBJECT"));
@@ -338,7 +338,7 @@ void TestRegistrationController::automaticDisplayAfterWaitTime()
     m_window->settings().parameters.setValue(QStringLiteral("WaitTime"), QStringLiteral("1"));
     m_window->actions()->DBConnect->trigger();
     QVERIFY(m_window->findChild<QAction*>(QStringLiteral("PopupDisplay"))->shortcut().isEmpty());
-    QTableView* grid = m_list->listWindow()->DBGrid1;
+    QTableView* grid = m_list->listWindow()->grid();
     m_window->headerField(0)->clear();
     QSignalSpy shown(m_window->actions()->DispMsgDat, &QAction::triggered);
     QElapsedTimer timer;
@@ -376,7 +376,7 @@ void TestRegistrationController::sortParityAndFontSteps()
     m_window->settings().dLstFrmFntSize = 10;
     m_list->S1Click();
     QCOMPARE(m_window->settings().dLstFrmFntSize, 9);
-    QCOMPARE(m_list->listWindow()->DBGrid1->font().pointSize(), 9);
+    QCOMPARE(m_list->listWindow()->grid()->font().pointSize(), 9);
     m_list->S2Click();
     m_list->S2Click();
     QCOMPARE(m_window->settings().dLstFrmFntSize, 11);

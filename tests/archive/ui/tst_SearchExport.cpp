@@ -186,7 +186,7 @@ void TestSearchExport::searchShowsMatchesThenExportAndDelete()
         QVERIFY(command->isEnabled());
 
     // Export the second row under the default pattern.
-    m_list->listWindow()->DBGrid1->setCurrentIndex(m_archive->database().FDTbl1()->index(1, 1));
+    m_list->listWindow()->grid()->setCurrentIndex(m_archive->database().FDTbl1()->index(1, 1));
     const QString target = m_store + QStringLiteral("/chosen.eml");
     m_prompt.saveAnswers = {target};
     a->ExprtMsgFile->trigger();

@@ -17,6 +17,7 @@
 #include "sender/ui/SenderAttachmentPanel.h"
 #include "sender/ui/SenderController.h"
 #include "settings/AppSettings.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 #include "support/SmtpTestServer.h"
 
@@ -96,11 +97,16 @@ private Q_SLOTS:
 
 private:
     void openWindow();
-    RecipientPanel* recipients() const { return m_sender->recipients; }
+    // The panels of the sender mode, found in the window as a user finds them.
+    RecipientPanel* recipients() const { return control<RecipientPanel>(m_window); }
+    CompositionPanel* composition() const { return control<CompositionPanel>(m_window); }
+    SenderAttachmentPanel* attachments() const { return control<SenderAttachmentPanel>(m_window); }
+    DirectSendPage* direct() const { return control<DirectSendPage>(m_window); }
+    MailerSendPage* mailer() const { return control<MailerSendPage>(m_window); }
     void add(const QString& text)
     {
-        recipients()->EntryField->setText(text);
-        recipients()->AddButton->click();
+        control<QLineEdit>(recipients(), "EntryField")->setText(text);
+        control<QPushButton>(recipients(), "AddButton")->click();
     }
 
     std::unique_ptr<TestEnvironment> m_env;
@@ -164,7 +170,7 @@ void TestSenderController::entersAndLeavesTheMode()
     QCOMPARE(m_window->statusText(StatusPanel::Message), QString());
     // Drops go to the attachments, not to the message display.
     QVERIFY(!m_window->dropTarget()->acceptDrops());
-    QVERIFY(m_sender->attachments->acceptDrops());
+    QVERIFY(attachments()->acceptDrops());
     QVERIFY(recipients()->isVisible());
 
     // Backup mode takes the upper pane: the sender's command follows.
@@ -173,7 +179,7 @@ void TestSenderController::entersAndLeavesTheMode()
     QVERIFY(a->DBBackup->isChecked());
     QVERIFY(!m_window->isPageVisible(MainFrame::MailSendPage));
     QVERIFY(m_window->dropTarget()->acceptDrops());
-    QVERIFY(!m_sender->attachments->acceptDrops());
+    QVERIFY(!attachments()->acceptDrops());
     a->MLSender->trigger();
     QVERIFY(!a->DBBackup->isChecked());
     QCOMPARE(m_window->upperPaneMode(), MainFrame::UpperPaneMode::Sender);
@@ -190,87 +196,91 @@ void TestSenderController::addsTicksAndMovesRecipients()
 {
     m_window->actions()->MLSender->trigger();
     RecipientPanel* p = recipients();
-    QVERIFY(!p->AddButton->isEnabled());
+    QVERIFY(!control<QPushButton>(p, "AddButton")->isEnabled());
     add(QStringLiteral("  a@example.com  "));
-    QVERIFY(p->AddButton->isEnabled());
+    QVERIFY(control<QPushButton>(p, "AddButton")->isEnabled());
     add(QStringLiteral("a@example.com")); // the same text again
     add(QStringLiteral("A@example.com")); // another case is another entry
     add(QStringLiteral("\u3000"));        // one full-width blank: nothing
     add(QStringLiteral("\u3000\u3000"));  // two: an entry
     QCOMPARE(p->entries(), (QStringList{"a@example.com", "A@example.com", "\u3000\u3000"}));
-    QCOMPARE(p->EntryField->text(), QStringLiteral("\u3000\u3000")); // the field keeps its text
+    QCOMPARE(control<QLineEdit>(p, "EntryField")->text(), QStringLiteral("\u3000\u3000")); // the field keeps its text
     QCOMPARE(ticked(p), QStringList());
 
-    p->SelectAllButton->click();
+    control<QPushButton>(p, "SelectAllButton")->click();
     QCOMPARE(ticked(p).size(), 3);
-    QCOMPARE(p->SelectAllButton->text(), QStringLiteral("全解除"));
-    p->SelectAllButton->click();
+    QCOMPARE(control<QPushButton>(p, "SelectAllButton")->text(), QStringLiteral("全解除"));
+    control<QPushButton>(p, "SelectAllButton")->click();
     QCOMPARE(ticked(p), QStringList());
-    QCOMPARE(p->SelectAllButton->text(), QStringLiteral("全選択"));
+    QCOMPARE(control<QPushButton>(p, "SelectAllButton")->text(), QStringLiteral("全選択"));
 
     // "Down" without a selection moves the first entry to the second place,
     // its tick with it.
-    p->List->item(0)->setCheckState(Qt::Checked);
-    p->List->setCurrentRow(-1);
-    p->DownButton->click();
+    control<QListWidget>(p, "RecipientList")->item(0)->setCheckState(Qt::Checked);
+    control<QListWidget>(p, "RecipientList")->setCurrentRow(-1);
+    control<QPushButton>(p, "DownButton")->click();
     QCOMPARE(p->entries(), (QStringList{"A@example.com", "a@example.com", "\u3000\u3000"}));
     QCOMPARE(ticked(p), QStringList{"a@example.com"});
-    QCOMPARE(p->List->currentRow(), 1);
-    QVERIFY(p->UpButton->isEnabled());
-    QVERIFY(p->DownButton->isEnabled()); // the old index 0 was below count - 2
-    p->DownButton->click();
-    QCOMPARE(p->List->currentRow(), 2);
-    QVERIFY(!p->DownButton->isEnabled()); // the old index 1 was not
-    p->UpButton->click();
-    p->UpButton->click();
+    QCOMPARE(control<QListWidget>(p, "RecipientList")->currentRow(), 1);
+    QVERIFY(control<QPushButton>(p, "UpButton")->isEnabled());
+    QVERIFY(control<QPushButton>(p, "DownButton")->isEnabled()); // the old index 0 was below count - 2
+    control<QPushButton>(p, "DownButton")->click();
+    QCOMPARE(control<QListWidget>(p, "RecipientList")->currentRow(), 2);
+    QVERIFY(!control<QPushButton>(p, "DownButton")->isEnabled()); // the old index 1 was not
+    control<QPushButton>(p, "UpButton")->click();
+    control<QPushButton>(p, "UpButton")->click();
     QCOMPARE(p->entries().first(), QStringLiteral("a@example.com"));
-    QVERIFY(!p->UpButton->isEnabled());
+    QVERIFY(!control<QPushButton>(p, "UpButton")->isEnabled());
 
     // Clicking an entry copies it into the field and sets Up and Down.
-    const QRect last = p->List->visualItemRect(p->List->item(2));
-    QTest::mouseClick(p->List->viewport(), Qt::LeftButton, {}, last.center());
-    QCOMPARE(p->EntryField->text(), QStringLiteral("\u3000\u3000"));
-    QVERIFY(p->UpButton->isEnabled());
-    QVERIFY(!p->DownButton->isEnabled());
-    QVERIFY(p->DelButton->isEnabled()); // focus entered the list
+    const QRect last
+        = control<QListWidget>(p, "RecipientList")->visualItemRect(control<QListWidget>(p, "RecipientList")->item(2));
+    QTest::mouseClick(control<QListWidget>(p, "RecipientList")->viewport(), Qt::LeftButton, {}, last.center());
+    QCOMPARE(control<QLineEdit>(p, "EntryField")->text(), QStringLiteral("\u3000\u3000"));
+    QVERIFY(control<QPushButton>(p, "UpButton")->isEnabled());
+    QVERIFY(!control<QPushButton>(p, "DownButton")->isEnabled());
+    QVERIFY(control<QPushButton>(p, "DelButton")->isEnabled()); // focus entered the list
     // An emptied field clears the selection.
-    p->EntryField->clear();
-    QCOMPARE(p->List->selectedItems().size(), 0);
+    control<QLineEdit>(p, "EntryField")->clear();
+    QCOMPARE(control<QListWidget>(p, "RecipientList")->selectedItems().size(), 0);
 }
 
 void TestSenderController::ownAddressIsProtected()
 {
     m_window->actions()->MLSender->trigger();
     RecipientPanel* p = recipients();
-    m_sender->composition->OwnAddressField->setText(QStringLiteral("me@example.jp"));
+    control<QLineEdit>(composition(), "My_MailAddressStr")->setText(QStringLiteral("me@example.jp"));
     add(QStringLiteral("me@example.jp"));
     add(QStringLiteral("b@example.com"));
-    QVERIFY(!p->DelButton->isEnabled()); // until the list has had the focus
-    QTest::mouseClick(p->List->viewport(), Qt::LeftButton, {}, p->List->visualItemRect(p->List->item(1)).center());
-    QVERIFY(p->DelButton->isEnabled());
-    p->List->setCurrentRow(-1);
-    p->DelButton->click(); // no selection: the first entry, the own address
+    QVERIFY(!control<QPushButton>(p, "DelButton")->isEnabled()); // until the list has had the focus
+    QTest::mouseClick(control<QListWidget>(p, "RecipientList")->viewport(), Qt::LeftButton, {},
+                      control<QListWidget>(p, "RecipientList")
+                          ->visualItemRect(control<QListWidget>(p, "RecipientList")->item(1))
+                          .center());
+    QVERIFY(control<QPushButton>(p, "DelButton")->isEnabled());
+    control<QListWidget>(p, "RecipientList")->setCurrentRow(-1);
+    control<QPushButton>(p, "DelButton")->click(); // no selection: the first entry, the own address
     QCOMPARE(m_prompt.informations, QStringList{QStringLiteral("My MailAddressは削除できません")});
     QCOMPARE(p->entries().size(), 2);
-    p->List->setCurrentRow(1);
-    p->DelButton->click();
+    control<QListWidget>(p, "RecipientList")->setCurrentRow(1);
+    control<QPushButton>(p, "DelButton")->click();
     QCOMPARE(p->entries(), QStringList{QStringLiteral("me@example.jp")});
-    QVERIFY(p->DelButton->isEnabled());
+    QVERIFY(control<QPushButton>(p, "DelButton")->isEnabled());
 
     add(QStringLiteral("c@example.com"));
     m_prompt.answers = {Prompt::Answer::No};
-    p->ClearButton->click();
+    control<QPushButton>(p, "ClearListButton")->click();
     QCOMPARE(p->entries().size(), 2);
     m_prompt.answers = {Prompt::Answer::Yes};
-    p->ClearButton->click();
+    control<QPushButton>(p, "ClearListButton")->click();
     QCOMPARE(m_prompt.questions.last(),
              QStringLiteral("※（My MailAddress）を除く全てのリストを削除します。\r\n処理を行いますか？"));
     QCOMPARE(p->entries(), QStringList{QStringLiteral("me@example.jp")});
     QCOMPARE(ticked(p), QStringList());
     // Without an own address the list ends up empty.
-    m_sender->composition->OwnAddressField->clear();
+    control<QLineEdit>(composition(), "My_MailAddressStr")->clear();
     m_prompt.answers = {Prompt::Answer::Yes};
-    p->ClearButton->click();
+    control<QPushButton>(p, "ClearListButton")->click();
     QCOMPARE(p->entries(), QStringList());
 }
 
@@ -280,11 +290,11 @@ void TestSenderController::loadsSavesAndEditsTheList()
     RecipientPanel* p = recipients();
     add(QStringLiteral("\"山田 太郎\" <taro@example.jp>>J"));
     add(QStringLiteral("hanako@example.com"));
-    p->SelectAllButton->click();
+    control<QPushButton>(p, "SelectAllButton")->click();
     const QString saved = m_env->root() + QStringLiteral("/lists/recipients");
     QDir().mkpath(QFileInfo(saved).absolutePath());
     m_prompt.saveAnswers = {saved};
-    p->SaveButton->click();
+    control<QPushButton>(p, "SaveListButton")->click();
     QCOMPARE(TestEnvironment::readFile(saved + QStringLiteral(".txt")),
              QByteArray("\xEF\xBB\xBF\"\xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E\" <taro@example.jp>>J\r\n"
                         "hanako@example.com\r\n"));
@@ -292,7 +302,7 @@ void TestSenderController::loadsSavesAndEditsTheList()
     // A list that cannot be written is said to be so, with the reason.
     TestEnvironment::writeFile(m_env->root() + QStringLiteral("/not-a-folder"), "x");
     m_prompt.saveAnswers = {m_env->root() + QStringLiteral("/not-a-folder/recipients.txt")};
-    p->SaveButton->click();
+    control<QPushButton>(p, "SaveListButton")->click();
     QCOMPARE(m_prompt.errors.size(), 1);
     QVERIFY2(m_prompt.errors.first().startsWith(QStringLiteral("ファイルを書き込めません: ")),
              qPrintable(m_prompt.errors.first()));
@@ -300,32 +310,32 @@ void TestSenderController::loadsSavesAndEditsTheList()
 
     // Loaded back: the same entries, all unticked.
     m_prompt.fileAnswers = {saved + QStringLiteral(".txt")};
-    p->LoadButton->click();
+    control<QPushButton>(p, "LoadListButton")->click();
     QCOMPARE(p->entries(), (QStringList{"\"山田 太郎\" <taro@example.jp>>J", "hanako@example.com"}));
     QCOMPARE(ticked(p), QStringList());
-    QCOMPARE(p->SelectAllButton->text(), QStringLiteral("全選択"));
+    QCOMPARE(control<QPushButton>(p, "SelectAllButton")->text(), QStringLiteral("全選択"));
 
     // A Shift_JIS file is refused and the list stays.
     const QString sjis = m_env->root() + QStringLiteral("/lists/sjis.txt");
     TestEnvironment::writeFile(sjis, "\x8E\x52\x93\x63 <y@example.jp>\r\n");
     m_prompt.fileAnswers = {sjis};
-    p->LoadButton->click();
+    control<QPushButton>(p, "LoadListButton")->click();
     QCOMPARE(m_prompt.informations.last(), QStringLiteral("utf-8文字コードセットで保存してください"));
     QCOMPARE(p->entries().size(), 2);
 
     // Edited in the desktop's editor: the file it wrote comes back, unticked.
-    p->SelectAllButton->click();
+    control<QPushButton>(p, "SelectAllButton")->click();
     m_shell->replacement = "\xEF\xBB\xBF"
                            "edited@example.com\r\nsecond@example.com\r\n";
-    p->EditButton->click();
+    control<QPushButton>(p, "EditListButton")->click();
     QCOMPARE(m_shell->opened.size(), 1);
     QVERIFY(m_shell->opened.first().endsWith(QStringLiteral("/$MailAddressList.txt")));
     QCOMPARE(p->entries(), (QStringList{"edited@example.com", "second@example.com"}));
     QCOMPARE(ticked(p), QStringList());
-    QVERIFY(p->EditButton->isEnabled());
+    QVERIFY(control<QPushButton>(p, "EditListButton")->isEnabled());
     // An editor that cannot start is said; the file is still read back.
     m_shell->canStart = false;
-    p->EditButton->click();
+    control<QPushButton>(p, "EditListButton")->click();
     QCOMPARE(m_prompt.informations.last(), QStringLiteral("プログラムが起動できませんでした"));
     QCOMPARE(p->entries().size(), 2);
 }
@@ -333,31 +343,31 @@ void TestSenderController::loadsSavesAndEditsTheList()
 void TestSenderController::composesBodyAndAttachments()
 {
     m_window->actions()->MLSender->trigger();
-    CompositionPanel* c = m_sender->composition;
-    c->BodyEditor->setPlainText(QStringLiteral("こんにちは"));
-    QTextCursor cursor = c->BodyEditor->textCursor();
+    CompositionPanel* c = composition();
+    control<QTextEdit>(c, "BodyEditor")->setPlainText(QStringLiteral("こんにちは"));
+    QTextCursor cursor = control<QTextEdit>(c, "BodyEditor")->textCursor();
     cursor.movePosition(QTextCursor::Start);
-    c->BodyEditor->setTextCursor(cursor);
-    c->InsertC1->trigger();
+    control<QTextEdit>(c, "BodyEditor")->setTextCursor(cursor);
+    control<QAction>(c, "InsertC1")->trigger();
     cursor.movePosition(QTextCursor::End);
-    c->BodyEditor->setTextCursor(cursor);
-    c->InsertC2->trigger();
-    c->InsertC3->trigger();
+    control<QTextEdit>(c, "BodyEditor")->setTextCursor(cursor);
+    control<QAction>(c, "InsertC2")->trigger();
+    control<QAction>(c, "InsertC3")->trigger();
     QCOMPARE(c->bodyText(), QStringLiteral(" [$ToName] こんにちは [$FrmName]  [$FrmAddress] "));
 
     // The sender name keeps its last value when the field is cleared.
-    c->FromNameField->setText(QStringLiteral("山田 太郎"));
-    c->FromNameField->clear();
+    control<QLineEdit>(c, "Msg_FromNameStr")->setText(QStringLiteral("山田 太郎"));
+    control<QLineEdit>(c, "Msg_FromNameStr")->clear();
     QCOMPARE(m_window->settings().connection.fromName, QStringLiteral("山田 太郎"));
-    c->SubjectField->setText(QStringLiteral("件名"));
-    c->SubjectField->clear();
+    control<QLineEdit>(c, "My_MailSubjectStr")->setText(QStringLiteral("件名"));
+    control<QLineEdit>(c, "My_MailSubjectStr")->clear();
     QCOMPARE(m_window->settings().connection.myMailSubject, QString());
 
     m_prompt.answers = {Prompt::Answer::No};
-    c->ClearButton->click();
+    control<QPushButton>(c, "ClearBodyButton")->click();
     QVERIFY(!c->bodyText().isEmpty());
     m_prompt.answers = {Prompt::Answer::Yes};
-    c->ClearButton->click();
+    control<QPushButton>(c, "ClearBodyButton")->click();
     QCOMPARE(m_prompt.questions.last(), QStringLiteral("メッセージの内容を削除します。\r\n処理を行いますか？"));
     QVERIFY(c->bodyText().isEmpty());
 
@@ -366,21 +376,26 @@ void TestSenderController::composesBodyAndAttachments()
     const QString newer = m_env->root() + QStringLiteral("/b/報告書.pdf");
     TestEnvironment::writeFile(older, "old");
     TestEnvironment::writeFile(newer, "new");
-    SenderAttachmentPanel* att = m_sender->attachments;
+    SenderAttachmentPanel* att = attachments();
     m_prompt.fileAnswers = {older};
-    att->LoadButton->click();
+    control<QToolButton>(att, "AttachLoadButton")->click();
     att->addFiles({newer});
-    QCOMPARE(captions(att->View), (QStringList{"報告書.pdf", "報告書.pdf"}));
-    QCOMPARE(att->View->item(0)->data(SenderAttachmentPanel::PathRole).toString(), newer);
-    QCOMPARE(att->View->item(1)->data(SenderAttachmentPanel::MimeTypeRole).toString(),
+    QCOMPARE(captions(control<QListWidget>(att, "SenderAttachmentView")), (QStringList{"報告書.pdf", "報告書.pdf"}));
+    QCOMPARE(
+        control<QListWidget>(att, "SenderAttachmentView")->item(0)->data(SenderAttachmentPanel::PathRole).toString(),
+        newer);
+    QCOMPARE(control<QListWidget>(att, "SenderAttachmentView")
+                 ->item(1)
+                 ->data(SenderAttachmentPanel::MimeTypeRole)
+                 .toString(),
              QStringLiteral("application/pdf"));
     QCOMPARE(m_sender->attachmentPaths(), (QStringList{newer, newer}));
-    att->View->item(1)->setSelected(true);
-    att->DelButton->click();
-    QCOMPARE(captions(att->View), QStringList{"報告書.pdf"});
+    control<QListWidget>(att, "SenderAttachmentView")->item(1)->setSelected(true);
+    control<QToolButton>(att, "AttachDelButton")->click();
+    QCOMPARE(captions(control<QListWidget>(att, "SenderAttachmentView")), QStringList{"報告書.pdf"});
     QCOMPARE(m_sender->attachmentPaths(), QStringList{older});
-    att->DelButton->click(); // nothing selected: nothing happens
-    QCOMPARE(att->View->count(), 1);
+    control<QToolButton>(att, "AttachDelButton")->click(); // nothing selected: nothing happens
+    QCOMPARE(control<QListWidget>(att, "SenderAttachmentView")->count(), 1);
 
     // Files dropped on the panel are added in the order given.
     const QString dropped = m_env->root() + QStringLiteral("/c/見積.xlsx");
@@ -393,20 +408,21 @@ void TestSenderController::composesBodyAndAttachments()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(att, &drop);
-    QCOMPARE(captions(att->View), (QStringList{"報告書.pdf", "見積.xlsx", "報告書.pdf"}));
+    QCOMPARE(captions(control<QListWidget>(att, "SenderAttachmentView")),
+             (QStringList{"報告書.pdf", "見積.xlsx", "報告書.pdf"}));
     // Outside sender mode the panel takes no drops (what is dropped there
     // goes on to the upper pane, which reads it as mail).
     m_window->actions()->MLSender->trigger();
     QVERIFY(!att->acceptDrops());
     QDropEvent ignored(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(att, &ignored);
-    QCOMPARE(att->View->count(), 3);
+    QCOMPARE(control<QListWidget>(att, "SenderAttachmentView")->count(), 3);
 }
 
 void TestSenderController::fontBarActsOnTheBodyInSenderMode()
 {
     m_window->actions()->MLSender->trigger();
-    QTextEdit* body = m_sender->composition->BodyEditor;
+    QTextEdit* body = control<QTextEdit>(composition(), "BodyEditor");
     QCOMPARE(m_window->activeEditor(), body);
     body->setPlainText(QStringLiteral("太字にする"));
     QTextCursor cursor = body->textCursor();
@@ -427,16 +443,18 @@ void TestSenderController::buttonsHideAsTheRowNarrows()
     QWidget* row = p->findChild<QWidget*>(QStringLiteral("RecipientButtons"));
     QVERIFY(row);
     row->resize(600, row->height());
-    QVERIFY(p->DelButton->isVisible() && p->ClearButton->isVisible());
+    QVERIFY(control<QPushButton>(p, "DelButton")->isVisible()
+            && control<QPushButton>(p, "ClearListButton")->isVisible());
     row->resize(450, row->height());
-    QVERIFY(!p->DelButton->isVisible());
-    QVERIFY(!p->UpButton->isVisible());
-    QVERIFY(!p->DownButton->isVisible());
-    QVERIFY(p->LoadButton->isVisible());
+    QVERIFY(!control<QPushButton>(p, "DelButton")->isVisible());
+    QVERIFY(!control<QPushButton>(p, "UpButton")->isVisible());
+    QVERIFY(!control<QPushButton>(p, "DownButton")->isVisible());
+    QVERIFY(control<QPushButton>(p, "LoadListButton")->isVisible());
     row->resize(290, row->height());
-    QVERIFY(!p->ClearButton->isVisible());
+    QVERIFY(!control<QPushButton>(p, "ClearListButton")->isVisible());
     row->resize(700, row->height());
-    QVERIFY(p->DelButton->isVisible() && p->ClearButton->isVisible());
+    QVERIFY(control<QPushButton>(p, "DelButton")->isVisible()
+            && control<QPushButton>(p, "ClearListButton")->isVisible());
 }
 
 void TestSenderController::everythingIsKeptAndStored()
@@ -446,16 +464,16 @@ void TestSenderController::everythingIsKeptAndStored()
     add(QStringLiteral("a@example.com"));
     add(QStringLiteral("\"鈴木 花子\" <hanako@example.com>>U"));
     add(QStringLiteral("c@example.com"));
-    recipients()->List->item(1)->setCheckState(Qt::Checked);
-    CompositionPanel* c = m_sender->composition;
-    c->FromNameField->setText(QStringLiteral("山田 太郎"));
-    c->OwnAddressField->setText(QStringLiteral("taro@example.jp"));
-    c->SubjectField->setText(QStringLiteral("ご案内"));
-    c->BodyEditor->setPlainText(QStringLiteral("[$ToName]様\nよろしくお願いします。"));
-    m_sender->direct->EncodingBox->setCurrentIndex(1);
+    control<QListWidget>(recipients(), "RecipientList")->item(1)->setCheckState(Qt::Checked);
+    CompositionPanel* c = composition();
+    control<QLineEdit>(c, "Msg_FromNameStr")->setText(QStringLiteral("山田 太郎"));
+    control<QLineEdit>(c, "My_MailAddressStr")->setText(QStringLiteral("taro@example.jp"));
+    control<QLineEdit>(c, "My_MailSubjectStr")->setText(QStringLiteral("ご案内"));
+    control<QTextEdit>(c, "BodyEditor")->setPlainText(QStringLiteral("[$ToName]様\nよろしくお願いします。"));
+    control<QComboBox>(direct(), "EncodingBox")->setCurrentIndex(1);
     const QString file = m_env->root() + QStringLiteral("/att/資料.txt");
     TestEnvironment::writeFile(file, "x");
-    m_sender->attachments->addFiles({file});
+    attachments()->addFiles({file});
 
     a->MLSender->trigger();
     a->MLSender->trigger();
@@ -483,13 +501,13 @@ void TestSenderController::everythingIsKeptAndStored()
     openWindow();
     QCOMPARE(recipients()->entries().size(), 3);
     QCOMPARE(ticked(recipients()), QStringList{"\"鈴木 花子\" <hanako@example.com>>U"});
-    QCOMPARE(recipients()->SelectAllButton->text(), QStringLiteral("全選択"));
-    QCOMPARE(m_sender->composition->bodyText(), QStringLiteral("[$ToName]様\nよろしくお願いします。"));
-    QCOMPARE(m_sender->composition->FromNameField->text(), QStringLiteral("山田 太郎"));
-    QCOMPARE(m_sender->composition->OwnAddressField->text(), QStringLiteral("taro@example.jp"));
-    QCOMPARE(m_sender->composition->SubjectField->text(), QStringLiteral("ご案内"));
-    QCOMPARE(m_sender->direct->EncodingBox->currentIndex(), 1);
-    QCOMPARE(m_sender->attachments->View->count(), 0); // attachments are not stored
+    QCOMPARE(control<QPushButton>(recipients(), "SelectAllButton")->text(), QStringLiteral("全選択"));
+    QCOMPARE(composition()->bodyText(), QStringLiteral("[$ToName]様\nよろしくお願いします。"));
+    QCOMPARE(control<QLineEdit>(composition(), "Msg_FromNameStr")->text(), QStringLiteral("山田 太郎"));
+    QCOMPARE(control<QLineEdit>(composition(), "My_MailAddressStr")->text(), QStringLiteral("taro@example.jp"));
+    QCOMPARE(control<QLineEdit>(composition(), "My_MailSubjectStr")->text(), QStringLiteral("ご案内"));
+    QCOMPARE(control<QComboBox>(direct(), "EncodingBox")->currentIndex(), 1);
+    QCOMPARE(control<QListWidget>(attachments(), "SenderAttachmentView")->count(), 0); // attachments are not stored
 }
 
 void TestSenderController::ticksMatchEntriesByPosition_data()
@@ -519,43 +537,43 @@ void TestSenderController::ticksMatchEntriesByPosition()
     TestEnvironment::writeFile(folder + QStringLiteral("/tallowin.ini"), ini);
     openWindow();
     QCOMPARE(recipients()->tickedEntries(), ticked);
-    QCOMPARE(recipients()->SelectAllButton->text(), caption);
+    QCOMPARE(control<QPushButton>(recipients(), "SelectAllButton")->text(), caption);
 }
 
 void TestSenderController::directPageRulesAndPassword()
 {
     m_window->actions()->MLSender->trigger();
-    DirectSendPage* d = m_sender->direct;
-    QCOMPARE(d->SMTP_HostStr->text(), QStringLiteral("localhost"));
-    QCOMPARE(d->SMTP_PortStr->text(), QStringLiteral("25"));
+    DirectSendPage* d = direct();
+    QCOMPARE(control<QLineEdit>(d, "SMTP_HostStr")->text(), QStringLiteral("localhost"));
+    QCOMPARE(control<QLineEdit>(d, "SMTP_PortStr")->text(), QStringLiteral("25"));
     // Host, port and user keep their last value when cleared.
-    d->SMTP_HostStr->setText(QStringLiteral("mail.example.jp"));
-    d->SMTP_HostStr->setText(QStringLiteral("  "));
-    d->SMTP_PortStr->setText(QStringLiteral("587"));
-    d->SMTP_PortStr->clear();
-    d->SMTP_UserStr->setText(QStringLiteral("taro"));
-    d->SMTP_UserStr->clear();
+    control<QLineEdit>(d, "SMTP_HostStr")->setText(QStringLiteral("mail.example.jp"));
+    control<QLineEdit>(d, "SMTP_HostStr")->setText(QStringLiteral("  "));
+    control<QLineEdit>(d, "SMTP_PortStr")->setText(QStringLiteral("587"));
+    control<QLineEdit>(d, "SMTP_PortStr")->clear();
+    control<QLineEdit>(d, "SMTP_UserStr")->setText(QStringLiteral("taro"));
+    control<QLineEdit>(d, "SMTP_UserStr")->clear();
     const ConnectionSettings& c = m_window->settings().connection;
     QCOMPARE(c.smtpHost, QStringLiteral("mail.example.jp"));
     QCOMPARE(c.smtpPort, QStringLiteral("587"));
     QCOMPARE(c.smtpUser, QStringLiteral("taro"));
 
     // The password: masked, shown by the eye, saved only by "保存".
-    QCOMPARE(d->PasswordField->echoMode(), QLineEdit::Password);
-    d->EyeButton->click();
-    QCOMPARE(d->PasswordField->echoMode(), QLineEdit::Normal);
-    d->EyeButton->click();
-    QCOMPARE(d->PasswordField->echoMode(), QLineEdit::Password);
+    QCOMPARE(control<QLineEdit>(d, "PasswordField")->echoMode(), QLineEdit::Password);
+    control<QToolButton>(d, "EyeButton")->click();
+    QCOMPARE(control<QLineEdit>(d, "PasswordField")->echoMode(), QLineEdit::Normal);
+    control<QToolButton>(d, "EyeButton")->click();
+    QCOMPARE(control<QLineEdit>(d, "PasswordField")->echoMode(), QLineEdit::Password);
     const QString file = m_env->folders().individual + QStringLiteral("/$SMTPPass_Code");
     QCOMPARE(TestEnvironment::readFile(file), QByteArray()); // created empty at start-up
-    d->PasswordField->setText(QStringLiteral(" パスワード "));
+    control<QLineEdit>(d, "PasswordField")->setText(QStringLiteral(" パスワード "));
     QCOMPARE(d->smtpSettings().password, QStringLiteral(" パスワード ")); // as typed, saved or not
-    d->SavePasswordButton->click();
+    control<QPushButton>(d, "SavePasswordButton")->click();
     const QByteArray saved = TestEnvironment::readFile(file);
     QCOMPARE(saved.size(), 8 + 10); // five characters in code page 932
     QCOMPARE(PassCode::Decrypt_PassCode(saved), QStringLiteral("パスワード"));
-    d->PasswordField->clear();
-    d->SavePasswordButton->click(); // an empty field writes nothing
+    control<QLineEdit>(d, "PasswordField")->clear();
+    control<QPushButton>(d, "SavePasswordButton")->click(); // an empty field writes nothing
     QCOMPARE(TestEnvironment::readFile(file), saved);
     m_window->settings().parameters.setValue(QStringLiteral("SMTP_CAFile"), QStringLiteral("noverify"));
     QVERIFY(!d->smtpSettings().verify);
@@ -564,14 +582,14 @@ void TestSenderController::directPageRulesAndPassword()
     m_window->close();
     m_window.reset();
     openWindow();
-    QCOMPARE(m_sender->direct->PasswordField->text(), QStringLiteral("パスワード"));
-    QCOMPARE(m_sender->direct->PasswordField->echoMode(), QLineEdit::Password);
+    QCOMPARE(control<QLineEdit>(direct(), "PasswordField")->text(), QStringLiteral("パスワード"));
+    QCOMPARE(control<QLineEdit>(direct(), "PasswordField")->echoMode(), QLineEdit::Password);
 }
 
 void TestSenderController::mailerChoiceRules()
 {
     m_window->actions()->MLSender->trigger();
-    MailerSendPage* m = m_sender->mailer;
+    MailerSendPage* m = mailer();
     QVERIFY(m_prompt.informations.isEmpty()); // start-up says nothing
 
     // Never chosen: Thunderbird where there is no Outlook and Thunderbird
@@ -587,20 +605,20 @@ void TestSenderController::mailerChoiceRules()
     // Where Outlook is there, its rules apply.
     m_sender->setOutlook(std::make_unique<PresentOutlook>());
     m->chooseClient(1);
-    QVERIFY(!m->ExchangerAccountStr->isEnabled());
+    QVERIFY(!control<QLineEdit>(m, "ExchangerAccountStr")->isEnabled());
     QCOMPARE(c.mailerIndx, 1);
-    m_sender->composition->OwnAddressField->setText(QStringLiteral("taro@example.jp"));
+    control<QLineEdit>(composition(), "My_MailAddressStr")->setText(QStringLiteral("taro@example.jp"));
     m->chooseClient(0);
     QCOMPARE(
         m_prompt.informations,
         (QStringList{"送信アドレスを@outlook.com　に設定したください", "Exchanger Account Name:を入力してください"}));
-    QVERIFY(m->ExchangerAccountStr->isEnabled());
-    m->ExchangerAccountStr->setText(QStringLiteral("taro@outlook.com"));
+    QVERIFY(control<QLineEdit>(m, "ExchangerAccountStr")->isEnabled());
+    control<QLineEdit>(m, "ExchangerAccountStr")->setText(QStringLiteral("taro@outlook.com"));
     QCOMPARE(c.exchangerAccount, QStringLiteral("taro@outlook.com"));
     // Clearing the account switches to Thunderbird.
-    m->ExchangerAccountStr->clear();
+    control<QLineEdit>(m, "ExchangerAccountStr")->clear();
     QCOMPARE(m->client(), 1);
-    QVERIFY(!m->ExchangerAccountStr->isEnabled());
+    QVERIFY(!control<QLineEdit>(m, "ExchangerAccountStr")->isEnabled());
     QCOMPARE(c.exchangerAccount, QStringLiteral("taro@outlook.com"));
 
     // On Linux there is no Outlook: choosing it says so, and a run sends
@@ -612,18 +630,18 @@ void TestSenderController::mailerChoiceRules()
         = QStringLiteral("このシステムでは Outlook を使えません。送信メーラーに Thunderbird を選んでください");
     QCOMPARE(m_prompt.informations, QStringList{unavailable});
     add(QStringLiteral("a@example.com"));
-    recipients()->SelectAllButton->click();
-    m_sender->composition->SubjectField->setText(QStringLiteral("件名"));
-    m_sender->composition->BodyEditor->setPlainText(QStringLiteral("本文"));
+    control<QPushButton>(recipients(), "SelectAllButton")->click();
+    control<QLineEdit>(composition(), "My_MailSubjectStr")->setText(QStringLiteral("件名"));
+    control<QTextEdit>(composition(), "BodyEditor")->setPlainText(QStringLiteral("本文"));
     m_sender->waits = SendRunWaits{0, 0, 0, 0, 0};
     m_prompt.informations.clear();
     m_prompt.answers = {Prompt::Answer::Yes};
-    m->SendButton->click();
+    control<QPushButton>(m, "MailerSendButton")->click();
     QCOMPARE(m_prompt.informations, (QStringList{unavailable, m_sender->lastReport.summary()}));
     QCOMPARE(m_sender->lastReport.sent, 0);
     QCOMPARE(m_sender->lastReport.failures, QStringList{"a@example.com: Outlook を使えないため送信していません"});
     QVERIFY(m_window->statusText(StatusPanel::Message) != QStringLiteral("メール送信完了"));
-    QVERIFY(m->SendButton->isEnabled());
+    QVERIFY(control<QPushButton>(m, "MailerSendButton")->isEnabled());
 }
 
 void TestSenderController::sendsToARealServerFromTheWindow()
@@ -634,24 +652,24 @@ void TestSenderController::sendsToARealServerFromTheWindow()
     options.port = 2541;
     QVERIFY(server.start(options, certs.path()));
     m_window->actions()->MLSender->trigger();
-    m_sender->SendPages->setCurrentIndex(1);
-    DirectSendPage* d = m_sender->direct;
-    d->SMTP_HostStr->setText(server.host());
-    d->SMTP_PortStr->setText(QStringLiteral("2541"));
+    control<QTabWidget>(m_window, "SendPages")->setCurrentIndex(1);
+    DirectSendPage* d = direct();
+    control<QLineEdit>(d, "SMTP_HostStr")->setText(server.host());
+    control<QLineEdit>(d, "SMTP_PortStr")->setText(QStringLiteral("2541"));
     add(QStringLiteral("\"鈴木 花子様\" <hanako@example.com>"));
     add(QStringLiteral("ichiro@example.org"));
-    recipients()->List->item(0)->setCheckState(Qt::Checked);
-    CompositionPanel* c = m_sender->composition;
-    c->FromNameField->setText(QStringLiteral("山田 太郎"));
-    c->OwnAddressField->setText(QStringLiteral("taro@example.jp"));
-    c->SubjectField->setText(QStringLiteral("ご案内"));
-    c->BodyEditor->setPlainText(QStringLiteral("[$ToName]様\nよろしくお願いします。"));
+    control<QListWidget>(recipients(), "RecipientList")->item(0)->setCheckState(Qt::Checked);
+    CompositionPanel* c = composition();
+    control<QLineEdit>(c, "Msg_FromNameStr")->setText(QStringLiteral("山田 太郎"));
+    control<QLineEdit>(c, "My_MailAddressStr")->setText(QStringLiteral("taro@example.jp"));
+    control<QLineEdit>(c, "My_MailSubjectStr")->setText(QStringLiteral("ご案内"));
+    control<QTextEdit>(c, "BodyEditor")->setPlainText(QStringLiteral("[$ToName]様\nよろしくお願いします。"));
     const QString file = m_env->root() + QStringLiteral("/att/資料.txt");
     TestEnvironment::writeFile(file, "attached");
-    m_sender->attachments->addFiles({file});
+    attachments()->addFiles({file});
     m_sender->waits = SendRunWaits{0, 0, 0, 0, 0};
     m_prompt.answers = {Prompt::Answer::Yes};
-    d->SendButton->click();
+    control<QPushButton>(d, "SmtpSendButton")->click();
     QCOMPARE(m_prompt.informations.last(), QStringLiteral("送信完了しました"));
     QCOMPARE(m_window->statusText(StatusPanel::Message), QStringLiteral("メール送信完了"));
     const QList<SmtpTestServer::Received> raw = server.received();

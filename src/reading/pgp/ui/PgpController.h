@@ -39,9 +39,6 @@ public:
     void SaveToDiskD1GpgExecute();
     void SaveToDiskD2GpgExecute();
 
-    QAction* SaveToDiskD1Gpg = nullptr;
-    QAction* SaveToDiskD2Gpg = nullptr;
-
     // Tests shorten the watchdog (75 s).
     QTimer Timer1;
 
@@ -50,6 +47,9 @@ public:
 
 private:
     enum class Waiting { Full, Ascii };
+
+    QAction* SaveToDiskD1Gpg = nullptr;
+    QAction* SaveToDiskD2Gpg = nullptr;
 
     QString gpgPath() const;
     QString delimiter();
