@@ -11,12 +11,25 @@
 #include "settings/ParameterTable.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
 
 MailerSendRun::MailerSendRun(SendRunHost& host, Client client, SendRunWaits waits)
     : m_host(host)
     , m_client(client)
     , m_waits(waits)
 { }
+
+QString MailerSendRun::findInstalledThunderbird()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("thunderbird"));
+}
+
+MailerSendRun::Client MailerSendRun::initialClient(int storedIndex, bool outlookAvailable, bool thunderbirdFound)
+{
+    if (storedIndex < 0 && !outlookAvailable && thunderbirdFound)
+        return Client::Thunderbird;
+    return storedIndex == 1 ? Client::Thunderbird : Client::Outlook;
+}
 
 QString MailerSendRun::thunderbirdProgram(const QString& configured, const QString& installed)
 {
@@ -142,8 +155,8 @@ MailerSendRun::Delivery MailerSendRun::SendByThunderbird(const QString& senderNa
     if (!watching) {
         // Without X11 nothing can send the compose window: the user is
         // told once a run and sends it there; it is not counted as sent.
-        if (!m_keystrokesSaid) {
-            m_keystrokesSaid = true;
+        if (!m_cannotSendKeysSaid) {
+            m_cannotSendKeysSaid = true;
             m_host.prompt().information(NoKeystrokes.arg(windows ? reason : QStringLiteral("no window layer")));
         }
         return {Delivery::State::Unconfirmed, address};

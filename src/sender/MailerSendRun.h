@@ -2,8 +2,6 @@
 
 #include "sender/SendRun.h"
 
-#include <QStandardPaths>
-
 #include <functional>
 
 class ComposeWindows;
@@ -41,7 +39,7 @@ public:
 
     QString thunderbirdPath; // ThdrPath, "Dummy Data" counting as empty
     // The Thunderbird of the system, used when ThdrPath names none.
-    QString installedThunderbird = QStandardPaths::findExecutable(QStringLiteral("thunderbird"));
+    QString installedThunderbird = findInstalledThunderbird();
     QString exchangerAccount;
     Start start;
     ComposeWindows* windows = nullptr;
@@ -55,6 +53,12 @@ public:
     // ThdrPath when it names a file, else the installed Thunderbird; empty
     // when there is neither.
     static QString thunderbirdProgram(const QString& configured, const QString& installed);
+    // The `thunderbird` on the search path; empty when there is none.
+    static QString findInstalledThunderbird();
+    // The mailer offered when the user never chose one (stored index below
+    // 0): Thunderbird where Outlook is not available and Thunderbird is
+    // found, else the stored choice or Outlook.
+    static Client initialClient(int storedIndex, bool outlookAvailable, bool thunderbirdFound);
     Delivery SendByThunderbird(const QString& senderName, const QString& ownAddress, const QString& address,
                                const QString& displayName, const QString& program);
     bool SendByOutlook(const QString& senderName, const QString& ownAddress, const QString& address,
@@ -81,6 +85,6 @@ private:
     SendRunHost& m_host;
     Client m_client;
     SendRunWaits m_waits;
-    bool m_keystrokesSaid = false;
+    bool m_cannotSendKeysSaid = false;
     bool m_confirmationSaid = false;
 };

@@ -47,6 +47,9 @@ struct SmtpOutcome
 {
     bool ok = false;
     QString error; // libcurl's text and the server's last reply
+    // Set by the send run: the message went in UTF-8 because ISO-2022-JP
+    // could not carry its text.
+    bool inUtf8 = false;
 };
 
 // One message over its own connection, through libcurl. TLS by port: 25

@@ -19,7 +19,6 @@ SmtpOutcome SmtpSendRun::SendSmtpMessage(const QString& senderName, const QStrin
                                          const QString& displayName, const QString& charsetOption)
 {
     SmtpOutcome outcome;
-    m_lastInUtf8 = false;
     const SenderProfile profile = m_host.profile();
     if (!holdsVisibleText(profile.body)) {
         m_host.prompt().information(BulkMessage::NoBody);
@@ -34,12 +33,13 @@ SmtpOutcome SmtpSendRun::SendSmtpMessage(const QString& senderName, const QStrin
         outcome.error = built.error;
         return outcome;
     }
-    m_lastInUtf8 = built.switchedToUtf8;
     if (built.switchedToUtf8)
         m_host.note(BulkMessage::SentInUtf8);
     m_host.wait(m_waits.beforeSending);
-    return transport(m_settings, HeaderEncoding::cleanAddress(ownAddress), HeaderEncoding::cleanAddress(address),
-                     built.bytes);
+    outcome = transport(m_settings, HeaderEncoding::cleanAddress(ownAddress), HeaderEncoding::cleanAddress(address),
+                        built.bytes);
+    outcome.inUtf8 = built.switchedToUtf8;
+    return outcome;
 }
 
 SendRunReport SmtpSendRun::run()
@@ -66,10 +66,10 @@ SendRunReport SmtpSendRun::run()
         return report;
     }
     report.started = true;
-    const auto record = [this, &report](const QString& address, const SmtpOutcome& outcome) {
+    const auto record = [&report](const QString& address, const SmtpOutcome& outcome) {
         if (outcome.ok) {
             ++report.sent;
-            if (m_lastInUtf8)
+            if (outcome.inUtf8)
                 report.sentInUtf8 << address;
         } else
             report.failures << address + QStringLiteral(": ") + outcome.error;

@@ -33,5 +33,4 @@ private:
     SendRunHost& m_host;
     SmtpSettings m_settings;
     SendRunWaits m_waits;
-    bool m_lastInUtf8 = false; // the last message built went in UTF-8
 };

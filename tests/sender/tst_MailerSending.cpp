@@ -186,6 +186,8 @@ private Q_SLOTS:
     void thunderbirdOutcomes_data();
     void thunderbirdOutcomes();
     void thunderbirdPathAndDisplay();
+    void initialClient_data();
+    void initialClient();
     void outlookCallsInOrder();
     void outlookMissingOrFailing();
 
@@ -350,6 +352,32 @@ void TestMailerSending::thunderbirdOutcomes()
     // The setting that sends without asking is named once, not per message.
     const bool asks = windows.onSend == FakeComposeWindows::OnSend::Ask;
     QCOMPARE(said.filter(QStringLiteral("mail.warn_on_send_accel_key")).size(), asks ? 1 : 0);
+}
+
+// A choice the user made stands; only a never-made one follows what the
+// system offers.
+void TestMailerSending::initialClient_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("outlook");
+    QTest::addColumn<bool>("thunderbird");
+    QTest::addColumn<MailerSendRun::Client>("offered");
+    using C = MailerSendRun::Client;
+    QTest::newRow("never chosen, only Thunderbird") << -1 << false << true << C::Thunderbird;
+    QTest::newRow("never chosen, neither") << -1 << false << false << C::Outlook;
+    QTest::newRow("never chosen, Outlook there") << -1 << true << true << C::Outlook;
+    QTest::newRow("chose Outlook, only Thunderbird") << 0 << false << true << C::Outlook;
+    QTest::newRow("chose Thunderbird, not found") << 1 << true << false << C::Thunderbird;
+    QTest::newRow("stored index out of range") << 7 << false << true << C::Outlook;
+}
+
+void TestMailerSending::initialClient()
+{
+    QFETCH(int, stored);
+    QFETCH(bool, outlook);
+    QFETCH(bool, thunderbird);
+    QFETCH(MailerSendRun::Client, offered);
+    QCOMPARE(MailerSendRun::initialClient(stored, outlook, thunderbird), offered);
 }
 
 void TestMailerSending::thunderbirdPathAndDisplay()

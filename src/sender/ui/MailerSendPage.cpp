@@ -2,6 +2,7 @@
 
 #include "base/Prompt.h"
 #include "frame/ui/MainFrame.h"
+#include "sender/MailerSendRun.h"
 #include "sender/SenderTexts.h"
 #include "settings/AppSettings.h"
 
@@ -71,9 +72,7 @@ void MailerSendPage::applyChoice(int index)
 void MailerSendPage::loadFromSettings()
 {
     const ConnectionSettings& c = m_window.settings().connection;
-    int index = c.mailerIndx == 1 ? 1 : 0;
-    if (c.mailerIndx < 0 && !m_outlookAvailable && m_thunderbirdFound)
-        index = 1;
+    const int index = int(MailerSendRun::initialClient(c.mailerIndx, m_outlookAvailable, m_thunderbirdFound));
     const QSignalBlocker blocker(ExchangerAccountStr);
     ExchangerAccountStr->setText(c.exchangerAccount);
     Clients->button(index)->setChecked(true);

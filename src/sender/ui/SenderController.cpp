@@ -31,7 +31,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -178,7 +177,7 @@ void SenderController::loadState()
     mailer->setOutlookAvailable(m_outlook->available());
     mailer->setThunderbirdFound(
         !MailerSendRun::thunderbirdProgram(settings.parameters.value(QStringLiteral("ThdrPath")),
-                                           QStandardPaths::findExecutable(QStringLiteral("thunderbird")))
+                                           MailerSendRun::findInstalledThunderbird())
              .isEmpty());
     mailer->loadFromSettings();
     SendPages->setCurrentIndex(settings.connection.mailTabindx == 1 ? 1 : 0);
