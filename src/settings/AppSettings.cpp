@@ -20,6 +20,8 @@ void readWindow(const IniFile& ini, WindowSettings& w)
     w.width = ini.readInteger(Window, key("Width"), 640);
     w.height = ini.readInteger(Window, key("Height"), 480);
     w.panel1Height = qMax(10, ini.readInteger(Window, key("Panel1Height"), 300));
+    w.backupPanel1Height = qMax(0, ini.readInteger(Window, key("Panel1HeightBackup"), 0));
+    w.senderPanel1Height = qMax(0, ini.readInteger(Window, key("Panel1HeightSender"), 0));
 }
 
 void readConnection(const IniFile& ini, ConnectionSettings& c)
@@ -103,6 +105,8 @@ void writeAppSettings(IniFile& ini, const AppSettings& s)
     ini.writeInteger(Window, key("Width"), s.window.width);
     ini.writeInteger(Window, key("Height"), s.window.height);
     ini.writeInteger(Window, key("Panel1Height"), s.window.panel1Height);
+    ini.writeInteger(Window, key("Panel1HeightBackup"), s.window.backupPanel1Height);
+    ini.writeInteger(Window, key("Panel1HeightSender"), s.window.senderPanel1Height);
     ini.writeInteger(LWindow, key("Width"), s.listWindow.width);
     ini.writeInteger(LWindow, key("Height"), s.listWindow.height);
     ini.writeInteger(Condition, key("Theme"), s.theme);

@@ -20,6 +20,10 @@ struct WindowSettings
     bool treeViewSW = true;  // backup browser's folder tree shown
     int treeViewWidth = 160; // below 10 reads as 160
     bool stored = false;     // the file holds a geometry (else: first start)
+    // The upper pane in backup and in sender mode; 0: not set yet (each
+    // mode then starts at its own default).
+    int backupPanel1Height = 0;
+    int senderPanel1Height = 0;
 };
 
 struct ListWindowSettings

@@ -91,6 +91,8 @@ void TestConfiguration::roundTripKeepsEveryValue()
 {
     AppSettings s;
     s.window = {11, 22, 900, 700, 250, false, 222};
+    s.window.backupPanel1Height = 150;
+    s.window.senderPanel1Height = 333;
     s.listWindow = {500, 300};
     s.mlFilterIndex = 2;
     s.mlReadPath = QStringLiteral("/home/山田/メール");
@@ -143,6 +145,8 @@ void TestConfiguration::roundTripKeepsEveryValue()
     QCOMPARE(r.window.panel1Height, 250);
     QCOMPARE(r.window.treeViewSW, false);
     QCOMPARE(r.window.treeViewWidth, 222);
+    QCOMPARE(r.window.backupPanel1Height, 150);
+    QCOMPARE(r.window.senderPanel1Height, 333);
     QCOMPARE(r.listWindow.width, 500);
     QCOMPARE(r.listWindow.height, 300);
     QCOMPARE(r.mlFilterIndex, 2);

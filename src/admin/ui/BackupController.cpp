@@ -100,9 +100,10 @@ void BackupController::buildUpperPane()
     afterColumn->addWidget(AfterList);
     row->addWidget(before);
     row->addWidget(after);
-    // The upper pane keeps room for the lists beside the tall tab below.
+    // The upper pane keeps room for a few names of the lists; the tab below
+    // holds the browser and the commands and needs the rest.
     for (QListWidget* list : {BeforeList, AfterList})
-        list->setMinimumHeight(110);
+        list->setMinimumHeight(70);
 
     const auto removeSelected = [this] {
         delete BeforeList->currentItem();
@@ -146,6 +147,17 @@ QWidget* BackupController::buildCommands()
     }
     column->addLayout(commands);
 
+    // Where the copies go comes first after the commands: on a low screen
+    // it is never the control left below the fold.
+    auto* backupRow = new QHBoxLayout;
+    backupRow->addWidget(new QLabel(QStringLiteral("Backup先："), box));
+    BackupFolder = new QLineEdit(settings.buPath, box);
+    BackupFolder->setObjectName(QStringLiteral("BackupFolder"));
+    QPushButton* chooseBackup = button(QStringLiteral("・・・"), "ChooseBackupFolder", box);
+    backupRow->addWidget(BackupFolder, 1);
+    backupRow->addWidget(chooseBackup);
+    column->addLayout(backupRow);
+
     auto* labelRow = new QHBoxLayout;
     labelRow->addWidget(new QLabel(QStringLiteral("識別文字："), box));
     LabelBox = new QComboBox(box);
@@ -161,9 +173,12 @@ QWidget* BackupController::buildCommands()
     labelRow->addWidget(LabelBox, 1);
     column->addLayout(labelRow);
 
-    auto* separators = new QGroupBox(QStringLiteral("区切り文字："), box);
+    // One row, caption and choices, where a framed group took two.
+    auto* separators = new QWidget(box);
     separators->setObjectName(QStringLiteral("SeparatorGroup"));
     auto* radios = new QHBoxLayout(separators);
+    radios->setContentsMargins(0, 0, 0, 0);
+    radios->addWidget(new QLabel(QStringLiteral("区切り文字："), separators));
     Separators = new QButtonGroup(separators);
     Separators->setObjectName(QStringLiteral("Separators"));
     const QStringList captions{QStringLiteral("アンダーバー"), QStringLiteral("ハイフン"), QStringLiteral("スペース"),
@@ -173,6 +188,7 @@ QWidget* BackupController::buildCommands()
         Separators->addButton(radio, i);
         radios->addWidget(radio);
     }
+    radios->addStretch();
     m_separator = qBound(0, settings.rGroup4, 3);
     Separators->button(m_separator)->setChecked(true);
     column->addWidget(separators);
@@ -200,17 +216,9 @@ QWidget* BackupController::buildCommands()
     MaskText->setObjectName(QStringLiteral("MaskText"));
     MaskText->setPlainText(m_window.storedLists().masks.join(u'\n'));
     MaskText->setMaximumHeight(90);
+    MaskText->setMinimumHeight(QFontMetrics(MaskText->font()).lineSpacing() * 2 + 12);
     column->addWidget(MaskSwitch);
     column->addWidget(MaskText, 1);
-
-    auto* backupRow = new QHBoxLayout;
-    backupRow->addWidget(new QLabel(QStringLiteral("Backup先："), box));
-    BackupFolder = new QLineEdit(settings.buPath, box);
-    BackupFolder->setObjectName(QStringLiteral("BackupFolder"));
-    QPushButton* chooseBackup = button(QStringLiteral("・・・"), "ChooseBackupFolder", box);
-    backupRow->addWidget(BackupFolder, 1);
-    backupRow->addWidget(chooseBackup);
-    column->addLayout(backupRow);
 
     connect(FileSetA, &QPushButton::clicked, this, &BackupController::FileSetAExecute);
     connect(FileSetS, &QPushButton::clicked, this, &BackupController::FileSetSExecute);

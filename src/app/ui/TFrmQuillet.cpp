@@ -426,8 +426,10 @@ void TFrmQuillet::applySettings()
     resize(placed.size());
     move(placed.topLeft());
     // The first start gives the tabs below the room for all their fields.
-    const int upper = s.window.stored ? s.window.panel1Height : placed.height() * 2 / 5;
-    Splitter->setSizes({qMax(10, upper), qMax(10, placed.height() - upper)});
+    m_paneHeights[int(UpperPaneMode::Normal)] = s.window.stored ? s.window.panel1Height : 0;
+    m_paneHeights[int(UpperPaneMode::Backup)] = s.window.backupPanel1Height;
+    m_paneHeights[int(UpperPaneMode::Sender)] = s.window.senderPanel1Height;
+    applyPaneHeight(paneHeightFor(UpperPaneMode::Normal));
 
     m_actions->DispTAB1->setChecked(s.tab1Visible);
     m_actions->DispTAB3->setChecked(s.tab3Visible);
@@ -479,8 +481,11 @@ void TFrmQuillet::collectSettings()
     s.window.width = width();
     s.window.height = height();
     const QList<int> sizes = Splitter->sizes();
-    if (!sizes.isEmpty())
-        s.window.panel1Height = qMax(10, sizes.first());
+    if (!sizes.isEmpty() && sizes.first() > 0)
+        m_paneHeights[int(m_paneMode)] = sizes.first();
+    s.window.panel1Height = qMax(10, paneHeightFor(UpperPaneMode::Normal));
+    s.window.backupPanel1Height = m_paneHeights[int(UpperPaneMode::Backup)];
+    s.window.senderPanel1Height = m_paneHeights[int(UpperPaneMode::Sender)];
     s.tab1Visible = m_actions->DispTAB1->isChecked();
     s.tab3Visible = m_actions->DispTAB3->isChecked();
     s.theme = state.StyleNum;
@@ -557,11 +562,50 @@ void TFrmQuillet::ClearMessageView()
 
 void TFrmQuillet::setUpperPaneMode(UpperPaneMode mode)
 {
+    // Each mode keeps the pane height the user left it at: the lists of
+    // the backup want less room than the recipients or the message.
+    if (mode != m_paneMode) {
+        const QList<int> sizes = Splitter->sizes();
+        if (!sizes.isEmpty() && sizes.first() > 0)
+            m_paneHeights[int(m_paneMode)] = sizes.first();
+    }
+    const bool changed = mode != m_paneMode;
     m_paneMode = mode;
     Panel1->setCurrentIndex(int(mode));
     TabArea->setTabVisible(DBFilePage, mode == UpperPaneMode::Backup);
     TabArea->setTabVisible(MailSendPage, mode == UpperPaneMode::Sender);
+    if (changed)
+        applyPaneHeight(paneHeightFor(mode));
     Q_EMIT upperPaneModeChanged(mode);
+}
+
+// Before the window is laid out the splitter has no height yet: then most
+// of the window's.
+int TFrmQuillet::splitterHeight() const
+{
+    int total = 0;
+    for (int size : Splitter->sizes())
+        total += size;
+    return total > 0 ? total : height() * 3 / 4;
+}
+
+int TFrmQuillet::paneHeightFor(UpperPaneMode mode) const
+{
+    if (m_paneHeights[int(mode)] > 0)
+        return m_paneHeights[int(mode)];
+    const int total = splitterHeight();
+    // The backup's lists need little room; its tab below holds the folder
+    // browser, the commands and the connection, and needs all it can get.
+    if (mode == UpperPaneMode::Backup)
+        return qMax(Panel1->widget(int(mode))->minimumSizeHint().height(), total / 4);
+    return total * 2 / 5;
+}
+
+void TFrmQuillet::applyPaneHeight(int upper)
+{
+    const int total = splitterHeight();
+    upper = qBound(10, upper, qMax(10, total - 10));
+    Splitter->setSizes({upper, qMax(10, total - upper)});
 }
 
 void TFrmQuillet::setStatusText(int panel, const QString& text)

@@ -118,6 +118,11 @@ private:
     void writeConfiguration();
 
     void themeExecute(int number);
+    // The upper pane's height in a mode: the one it was left at, else the
+    // mode's own default for the window's height.
+    int paneHeightFor(UpperPaneMode mode) const;
+    void applyPaneHeight(int upper);
+    int splitterHeight() const;
     HelpWindow* m_help = nullptr;
     void fontBarChanged();
     void showAbout();
@@ -155,6 +160,7 @@ private:
     QString m_programFolder;
     QString m_programFile;
     UpperPaneMode m_paneMode = UpperPaneMode::Normal;
+    int m_paneHeights[3] = {}; // by UpperPaneMode; 0: not set yet
     int m_appliedTheme = 0;
     bool m_shutDownDone = false;
     bool m_restartRequested = false;

@@ -56,12 +56,14 @@ void ArchiveController::buildConnectionCheck()
     browse->setObjectName(QStringLiteral("DBFileBrowse"));
     m_checkButton = new QPushButton(QStringLiteral("接続check"));
     m_checkButton->setObjectName(QStringLiteral("DBCheckButton"));
+    // Two rows, the commands at their ends: the tab above keeps the room
+    // for the backup's folder browser on a screen 768 pixels high.
     grid->addWidget(new QLabel(QStringLiteral("Host名：")), 0, 0);
     grid->addWidget(m_hostField, 0, 1, 1, 2);
+    grid->addWidget(m_checkButton, 0, 3);
     grid->addWidget(new QLabel(QStringLiteral("DBファイル：")), 1, 0);
     grid->addWidget(m_fileField, 1, 1);
     grid->addWidget(browse, 1, 2);
-    grid->addWidget(m_checkButton, 2, 2);
 
     QWidget* page = m_window.page(MainFrame::DBFilePage);
     auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
@@ -70,7 +72,7 @@ void ArchiveController::buildConnectionCheck()
     layout->addWidget(group);
     m_verifyButton = new QPushButton(kVerifyCaption);
     m_verifyButton->setObjectName(QStringLiteral("VerifyArchiveButton"));
-    grid->addWidget(m_verifyButton, 3, 2);
+    grid->addWidget(m_verifyButton, 1, 3);
     layout->addStretch();
 
     connect(browse, &QPushButton::clicked, this, &ArchiveController::chooseDatabaseFileExecute);

@@ -59,7 +59,6 @@ private Q_SLOTS:
     void storedThemeAfterRestart();
     void qtSpeaksJapanese();
     void firstStartFitsTheScreen();
-    void upperPaneKeepsItsHeight();
     void helpOpensFromBothActionsAndFindsAKeyword();
     void fontBarOnSelectionAndPane();
 };
@@ -180,39 +179,6 @@ void TestThemes::firstStartFitsTheScreen()
     QWidget* last = w->headerField(7);
     QTRY_VERIFY(!last->visibleRegion().isEmpty());
     QCOMPARE(last->visibleRegion().boundingRect().height(), last->height());
-    QVERIFY(w->close());
-}
-
-// The upper pane opens at its stored height (300 at 96 dpi), or most of it in
-// a stored 640 x 480 window: the tall sender and backup pages scroll
-// instead of squeezing it to a few lines.
-void TestThemes::upperPaneKeepsItsHeight()
-{
-    TestEnvironment env;
-    RecordingPrompt prompt;
-    TestEnvironment::writeFile(env.folders().individual + QStringLiteral("/tallowin.ini"),
-                               "[Window]\nLeft=50\nTop=50\nWidth=640\nHeight=480\nPanel1Height=300\n");
-    auto w = makeTestWindow(env, prompt);
-    auto* archive = new ArchiveController(*w);
-    new BackupController(*w, *archive);
-    new SenderController(*w, *archive);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    auto* splitter = w->findChild<QSplitter*>(QStringLiteral("Splitter"));
-    QCOMPARE(w->size(), QSize(640, 480));
-    const int opened = splitter->sizes().first();
-    QVERIFY2(opened >= 240, qPrintable(QString::number(opened)));
-    w->actions()->MLSender->trigger();
-    QCoreApplication::processEvents();
-    // The tab bar appears with the "Mail 送信" tab; the page itself scrolls.
-    QVERIFY2(splitter->sizes().first() >= 240, qPrintable(QString::number(splitter->sizes().first())));
-    w->actions()->DBBackup->trigger();
-    QCoreApplication::processEvents();
-    QVERIFY(splitter->sizes().first() >= 240);
-    // Given room, the pane has its full stored height.
-    w->resize(640, 700);
-    QCoreApplication::processEvents();
-    QCOMPARE(splitter->sizes().first(), 300);
     QVERIFY(w->close());
 }
 
