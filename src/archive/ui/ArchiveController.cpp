@@ -7,6 +7,7 @@
 #include "base/Prompt.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
+#include "platform/ui/ProgressWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -86,9 +86,7 @@ void ArchiveController::verifyArchiveExecute()
     // The check reads the archive through with the connection closed for
     // the engine's own validation: the list goes first.
     requestListClose();
-    QProgressDialog progress(kVerifyCaption, QString(), 0, 0, &m_window);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
+    ProgressWindow progress(kVerifyCaption, QString(), 0, &m_window);
     progress.show();
     const ArchiveVerification::Report report = ArchiveVerification::verify(*m_dm, [&](int done, int total) {
         progress.setMaximum(total);

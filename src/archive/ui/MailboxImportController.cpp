@@ -5,13 +5,13 @@
 #include "base/Prompt.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
+#include "platform/ui/ProgressWindow.h"
 #include "settings/AppSettings.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProgressDialog>
 
 using namespace ArchiveTexts;
 
@@ -45,9 +45,7 @@ void MailboxImportController::importMailbox(const QString& path)
 {
     QAction* action = m_window.actions()->MailboxImport;
     action->setEnabled(false);
-    QProgressDialog progress(kImportCaption, QStringLiteral("中止"), 0, kProgressSteps, &m_window);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
+    ProgressWindow progress(kImportCaption, QStringLiteral("中止"), kProgressSteps, &m_window);
     progress.show();
     QElapsedTimer clock;
     clock.start();

@@ -3,9 +3,30 @@
 #include "base/AppInfo.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+
+namespace {
+
+// A window manager cuts a title wider than its window, and a box with a
+// short message is narrow: the box keeps room for the program's whole
+// name beside the title bar's buttons. (QMessageBox sizes itself on show
+// and ignores a minimum width; a spacer in its grid is what it honours.)
+void keepTitleWhole(QMessageBox& box)
+{
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int title = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle());
+    const int buttons = 3 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(title + buttons + 40, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+} // namespace
 
 WidgetPrompt::WidgetPrompt(QWidget* parent)
     : m_parent(parent)
@@ -17,6 +38,7 @@ Prompt::Answer WidgetPrompt::question(const QString& text, Answer defaultAnswer)
     QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
     box.setDefaultButton(defaultAnswer == Answer::Yes ? yes : no);
+    keepTitleWhole(box);
     box.exec();
     if (box.clickedButton() == yes)
         return Answer::Yes;
@@ -28,12 +50,14 @@ Prompt::Answer WidgetPrompt::question(const QString& text, Answer defaultAnswer)
 void WidgetPrompt::information(const QString& text)
 {
     QMessageBox box(QMessageBox::Information, AppInfo::Title, text, QMessageBox::Ok, m_parent);
+    keepTitleWhole(box);
     box.exec();
 }
 
 void WidgetPrompt::error(const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, AppInfo::Title, text, QMessageBox::Ok, m_parent);
+    keepTitleWhole(box);
     box.exec();
 }
 

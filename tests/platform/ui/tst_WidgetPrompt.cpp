@@ -1,3 +1,4 @@
+#include "platform/ui/ProgressWindow.h"
 #include "platform/ui/WidgetPrompt.h"
 #include "support/TestEnvironment.h"
 
@@ -20,6 +21,9 @@ private Q_SLOTS:
     void enterPressesTheDefaultButton_data();
     void enterPressesTheDefaultButton();
     void openDialogShowsCaptionsAndKeepsTheFilterIndex();
+    void boxesShowTheWholeTitle_data();
+    void boxesShowTheWholeTitle();
+    void progressWindowIsTitled();
 };
 
 void TestWidgetPrompt::enterPressesTheDefaultButton_data()
@@ -74,6 +78,50 @@ void TestWidgetPrompt::openDialogShowsCaptionsAndKeepsTheFilterIndex()
              (QStringList{QStringLiteral("テキストファイル (*.txt)"), QStringLiteral("E-Mailファイル(*.eml)"),
                           QStringLiteral("全てのファイル(*.*)")}));
     QCOMPARE(current, QStringLiteral("E-Mailファイル(*.eml)"));
+}
+
+void TestWidgetPrompt::boxesShowTheWholeTitle_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("question") << 0;
+    QTest::newRow("information") << 1;
+    QTest::newRow("error") << 2;
+}
+
+// A one-word message still gives the title bar room for "Tallowin 管理".
+void TestWidgetPrompt::boxesShowTheWholeTitle()
+{
+    QFETCH(int, kind);
+    WidgetPrompt prompt;
+    QString title;
+    int width = 0;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        width = box->width();
+        box->done(0);
+    });
+    if (kind == 0)
+        prompt.question(QStringLiteral("はい?"));
+    else if (kind == 1)
+        prompt.information(QStringLiteral("済"));
+    else
+        prompt.error(QStringLiteral("否"));
+    QCOMPARE(title, QStringLiteral("Tallowin 管理"));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(title) + 60;
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+}
+
+void TestWidgetPrompt::progressWindowIsTitled()
+{
+    QWidget window;
+    ProgressWindow progress(QStringLiteral("取込中"), QString(), 0, &window);
+    QCOMPARE(progress.windowTitle(), QStringLiteral("Tallowin 管理"));
+    QCOMPARE(progress.windowModality(), Qt::WindowModal);
+    QCOMPARE(progress.minimumDuration(), 0);
 }
 
 QTEST_MAIN(TestWidgetPrompt)
