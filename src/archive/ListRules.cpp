@@ -12,14 +12,11 @@ int enlargeFontSize(int size)
     return size >= 10 ? int(size * 1.1) : size + 1;
 }
 
-bool sortsDescending(int clicksSoFar)
+Qt::SortOrder nextSortOrder(int clickedColumn, int sortedColumn, Qt::SortOrder currentOrder)
 {
-    return clicksSoFar % 2 == 0;
-}
-
-QString sortIndexName(const QString& fieldName, int clicksSoFar)
-{
-    return fieldName + (sortsDescending(clicksSoFar) ? QStringLiteral(":D") : QStringLiteral(":A"));
+    if (clickedColumn != sortedColumn)
+        return Qt::AscendingOrder;
+    return currentOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
 }
 
 } // namespace ListRules

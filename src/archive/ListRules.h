@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 // The archive list's small rules.
 namespace ListRules {
@@ -9,10 +10,9 @@ namespace ListRules {
 int shrinkFontSize(int size);
 int enlargeFontSize(int size);
 
-// Title clicks share one counter: an even count sorts descending, an odd
-// one ascending, whichever column is clicked.
-bool sortsDescending(int clicksSoFar);
-// The index field names the sort uses: "FIELD:D" or "FIELD:A".
-QString sortIndexName(const QString& fieldName, int clicksSoFar);
+// A title click: a column the list is not sorted by sorts ascending, as
+// users of every file manager and mail program expect; a second click on
+// the sorted column turns its order over. sortedColumn -1: not sorted yet.
+Qt::SortOrder nextSortOrder(int clickedColumn, int sortedColumn, Qt::SortOrder currentOrder);
 
 } // namespace ListRules

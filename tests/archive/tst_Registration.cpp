@@ -58,7 +58,7 @@ private Q_SLOTS:
     void listIsNewestFirstAndSortsByColumn();
     void fontSteps_data();
     void fontSteps();
-    void sortParity();
+    void sortOrderOfATitleClick();
     void commandLineRegisterListFetch();
     void fitColumn_data();
     void fitColumn();
@@ -290,11 +290,15 @@ void TestRegistration::fontSteps()
     QCOMPARE(ListRules::enlargeFontSize(size), enlarged);
 }
 
-void TestRegistration::sortParity()
+// A new column starts ascending; the sorted one turns over.
+void TestRegistration::sortOrderOfATitleClick()
 {
-    QCOMPARE(ListRules::sortIndexName(QStringLiteral("MESSAGE_SUBJECT"), 0), QStringLiteral("MESSAGE_SUBJECT:D"));
-    QCOMPARE(ListRules::sortIndexName(QStringLiteral("SENDER_NAME"), 1), QStringLiteral("SENDER_NAME:A"));
-    QCOMPARE(ListRules::sortIndexName(QStringLiteral("MESSAGE_DATE"), 2), QStringLiteral("MESSAGE_DATE:D"));
+    using ListRules::nextSortOrder;
+    QCOMPARE(nextSortOrder(3, -1, Qt::DescendingOrder), Qt::AscendingOrder); // first click, newest-first list
+    QCOMPARE(nextSortOrder(3, 3, Qt::AscendingOrder), Qt::DescendingOrder);
+    QCOMPARE(nextSortOrder(3, 3, Qt::DescendingOrder), Qt::AscendingOrder);
+    QCOMPARE(nextSortOrder(4, 3, Qt::DescendingOrder), Qt::AscendingOrder); // another column
+    QCOMPARE(nextSortOrder(4, 3, Qt::AscendingOrder), Qt::AscendingOrder);
 }
 
 void TestRegistration::commandLineRegisterListFetch()

@@ -257,10 +257,13 @@ void ArchiveListController::ApplyAutoViewShortcuts()
 
 void ArchiveListController::DBGrid1TitleClick(int logicalColumn)
 {
-    int& clicks = m_sortClicks;
-    m_dm.FDTbl1()->sort(logicalColumn, ListRules::sortsDescending(clicks) ? Qt::DescendingOrder : Qt::AscendingOrder);
+    ArchiveListModel* model = m_dm.FDTbl1();
+    const Qt::SortOrder order = ListRules::nextSortOrder(logicalColumn, model->sortColumn(), model->sortOrder());
+    model->sort(logicalColumn, order);
+    QHeaderView* header = m_list->grid()->horizontalHeader();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(logicalColumn, order);
     m_list->grid()->clearSelection();
-    ++clicks;
 }
 
 void ArchiveListController::DBGrid1DblClick()

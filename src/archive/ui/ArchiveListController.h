@@ -67,7 +67,6 @@ private:
     TDm_Ldb& m_dm;
     ReadingController& m_reading;
     TDBListFrm* m_list = nullptr;
-    int m_sortClicks = 0;
     QTimer m_autoView; // the automatic display after WaitTime seconds   // title clicks so far: their parity picks the
                        // order
 };

@@ -69,7 +69,7 @@ private Q_SLOTS:
     void dropOfSeveralItems();
     void listShowsColumnsFromSettingsAndDisplaysAgain();
     void automaticDisplayAfterWaitTime();
-    void sortParityAndFontSteps();
+    void sortOrderAndFontSteps();
     void floatingListDocksBackWhenClosed();
     void fileFromTheCommandLineIsShown();
     void dropOfFilesFromTheDesktop();
@@ -357,7 +357,7 @@ void TestRegistrationController::automaticDisplayAfterWaitTime()
     QVERIFY(m_window->headerField(0)->text().isEmpty());
 }
 
-void TestRegistrationController::sortParityAndFontSteps()
+void TestRegistrationController::sortOrderAndFontSteps()
 {
     m_prompt.openAnswers = {{file(1, QStringLiteral("b")), file(2, QStringLiteral("a")), file(3, QStringLiteral("c"))}};
     m_prompt.answers = {Prompt::Answer::Yes};
@@ -365,13 +365,27 @@ void TestRegistrationController::sortParityAndFontSteps()
     m_window->actions()->DBConnect->trigger();
     ArchiveListModel* model = m_archive->database().FDTbl1();
     const int subject = model->columnOf(QStringLiteral("MESSAGE_SUBJECT"));
-    m_list->DBGrid1TitleClick(subject);
-    QCOMPARE(model->data(model->index(0, subject)).toString(), QStringLiteral("c")); // first click: descending
-    m_list->DBGrid1TitleClick(model->columnOf(QStringLiteral("SENDER_NAME")));
-    m_list->DBGrid1TitleClick(subject);
-    QCOMPARE(model->data(model->index(0, subject)).toString(), QStringLiteral("c")); // third: descending again
-    m_list->DBGrid1TitleClick(subject);
-    QCOMPARE(model->data(model->index(0, subject)).toString(), QStringLiteral("a"));
+    QHeaderView* header = m_list->listWindow()->grid()->horizontalHeader();
+    QVERIFY(!header->isSortIndicatorShown()); // newest first, by no column's title
+    const auto clickTitle = [&](int column) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+    };
+    clickTitle(subject);
+    QCOMPARE(model->data(model->index(0, subject)).toString(), QStringLiteral("a")); // first click: ascending
+    QVERIFY(header->isSortIndicatorShown());
+    QCOMPARE(header->sortIndicatorSection(), subject);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickTitle(subject);
+    QCOMPARE(model->data(model->index(0, subject)).toString(), QStringLiteral("c")); // again: turned over
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    const int sender = model->columnOf(QStringLiteral("SENDER_NAME"));
+    clickTitle(sender);
+    QCOMPARE(header->sortIndicatorSection(), sender);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickTitle(subject);
+    QCOMPARE(model->data(model->index(0, subject)).toString(), QStringLiteral("a")); // back: ascending again
 
     m_window->settings().dLstFrmFntSize = 10;
     m_list->S1Click();
