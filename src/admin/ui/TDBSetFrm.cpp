@@ -1,5 +1,7 @@
 #include "admin/ui/TDBSetFrm.h"
 
+#include "base/TextContrast.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,18 +15,17 @@
 namespace {
 
 // The notes are red on the desktop's own look; the modern themes give them
-// their accent colour, the dark one the active caption's.
+// their accent colour, the dark one the active caption's; each as readable
+// on the look's ground as any text.
 QColor noteColour(int theme)
 {
     const QPalette palette = QApplication::palette();
-    switch (theme) {
-    case 0:
-        return Qt::red;
-    case 2:
-        return palette.color(QPalette::Highlight);
-    default:
-        return palette.color(QPalette::Link);
-    }
+    QColor wanted = palette.color(QPalette::Link);
+    if (theme == 0)
+        wanted = Qt::red;
+    else if (theme == 2)
+        wanted = palette.color(QPalette::Highlight);
+    return TextContrast::readableOn(wanted, palette.color(QPalette::Window));
 }
 
 } // namespace

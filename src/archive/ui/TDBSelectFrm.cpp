@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveTexts.h"
 #include "base/Prompt.h"
+#include "base/TextContrast.h"
 #include "base/TextLines.h"
 
 #include <QComboBox>
@@ -34,7 +35,12 @@ QLabel* hintLabel(QWidget* parent)
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: blue;"));
+    label->setObjectName(QStringLiteral("WildcardHint"));
+    // The look's link colour, as readable on its ground as any text.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText,
+                     TextContrast::readableOn(palette.color(QPalette::Link), palette.color(QPalette::Window)));
+    label->setPalette(palette);
     return label;
 }
 

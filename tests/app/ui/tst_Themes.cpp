@@ -1,8 +1,10 @@
 #include "admin/ui/BackupController.h"
+#include "admin/ui/TDBSetFrm.h"
 #include "app/ui/HelpWindow.h"
 #include "app/ui/QtTranslations.h"
 #include "app/ui/Themes.h"
 #include "archive/ui/ArchiveController.h"
+#include "archive/ui/TDBSelectFrm.h"
 #include "frame/ui/MainActions.h"
 #include "sender/ui/SenderController.h"
 #include "settings/IniFile.h"
@@ -12,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSplitter>
@@ -55,6 +58,8 @@ private Q_SLOTS:
     void textIsReadable_data();
     void textIsReadable();
     void stylesUnderneath();
+    void ownColoursAreReadable_data();
+    void ownColoursAreReadable();
     void darkLookIgnoresTheStoredBlack();
     void storedThemeAfterRestart();
     void qtSpeaksJapanese();
@@ -101,6 +106,36 @@ void TestThemes::textIsReadable()
             >= 3.0);
     QVERIFY(contrast(p.color(QPalette::Active, QPalette::PlaceholderText), p.color(QPalette::Active, QPalette::Base))
             >= 3.0);
+}
+
+// The colours the program sets itself, on each look: the search dialog's
+// wildcard hint and the setup dialog's notes.
+void TestThemes::ownColoursAreReadable_data()
+{
+    QTest::addColumn<int>("theme");
+    for (int n = 0; n <= 4; ++n)
+        QTest::newRow(qPrintable(QString::number(n))) << n;
+}
+
+void TestThemes::ownColoursAreReadable()
+{
+    QFETCH(int, theme);
+    Themes::apply(*qApp, theme);
+    TestEnvironment env;
+    RecordingPrompt prompt;
+    TDBSelectFrm search(prompt, env.root(), 1.0, 0);
+    TDBSetFrm setup(theme);
+    QList<QLabel*> labels = search.findChildren<QLabel*>(QStringLiteral("WildcardHint"));
+    QCOMPARE(labels.size(), 2); // under each pattern box
+    labels << control<QLabel>(setup, "Note1") << control<QLabel>(setup, "Note2");
+    for (QLabel* label : labels) {
+        const QColor text = label->palette().color(QPalette::WindowText);
+        const QColor ground = label->palette().color(QPalette::Window);
+        QVERIFY2(contrast(text, ground) >= 4.5,
+                 qPrintable(QStringLiteral("%1: %2 on %3 is %4")
+                                .arg(label->objectName(), text.name(), ground.name())
+                                .arg(contrast(text, ground))));
+    }
 }
 
 void TestThemes::stylesUnderneath()
