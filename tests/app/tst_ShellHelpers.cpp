@@ -142,7 +142,10 @@ void TestShellHelpers::formTitleFile()
 
 void TestShellHelpers::colourValues()
 {
-    QCOMPARE(colorBoxEntries().first().name, QStringLiteral("Black"));
+    QCOMPARE(colorBoxEntries().first().name, QStringLiteral("黒"));
+    // Named in Japanese like the rest of the window.
+    for (const ColorBoxEntry& e : colorBoxEntries())
+        QVERIFY2(!e.name.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(e.name));
     QCOMPARE(colorToStoredValue(Qt::black), 0);
     QCOMPARE(colorToStoredValue(QColor(255, 0, 0)), 0x0000FF);
     QCOMPARE(colorToStoredValue(QColor(0, 0, 255)), 0xFF0000);

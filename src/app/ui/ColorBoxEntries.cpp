@@ -1,28 +1,30 @@
 #include "app/ui/ColorBoxEntries.h"
 
+// The names in Japanese like the rest of the window; the setting stores
+// the colour's value, never its name.
 const QList<ColorBoxEntry>& colorBoxEntries()
 {
     static const QList<ColorBoxEntry> entries{
-        {QStringLiteral("Black"), QColor(0, 0, 0)},
-        {QStringLiteral("Maroon"), QColor(128, 0, 0)},
-        {QStringLiteral("Green"), QColor(0, 128, 0)},
-        {QStringLiteral("Olive"), QColor(128, 128, 0)},
-        {QStringLiteral("Navy"), QColor(0, 0, 128)},
-        {QStringLiteral("Purple"), QColor(128, 0, 128)},
-        {QStringLiteral("Teal"), QColor(0, 128, 128)},
-        {QStringLiteral("Gray"), QColor(128, 128, 128)},
-        {QStringLiteral("Silver"), QColor(192, 192, 192)},
-        {QStringLiteral("Red"), QColor(255, 0, 0)},
-        {QStringLiteral("Lime"), QColor(0, 255, 0)},
-        {QStringLiteral("Yellow"), QColor(255, 255, 0)},
-        {QStringLiteral("Blue"), QColor(0, 0, 255)},
-        {QStringLiteral("Fuchsia"), QColor(255, 0, 255)},
-        {QStringLiteral("Aqua"), QColor(0, 255, 255)},
-        {QStringLiteral("White"), QColor(255, 255, 255)},
-        {QStringLiteral("Money Green"), QColor(192, 220, 192)},
-        {QStringLiteral("Sky Blue"), QColor(166, 202, 240)},
-        {QStringLiteral("Cream"), QColor(255, 251, 240)},
-        {QStringLiteral("Medium Gray"), QColor(160, 160, 164)},
+        {QStringLiteral("黒"), QColor(0, 0, 0)},
+        {QStringLiteral("えび茶"), QColor(128, 0, 0)},
+        {QStringLiteral("緑"), QColor(0, 128, 0)},
+        {QStringLiteral("オリーブ"), QColor(128, 128, 0)},
+        {QStringLiteral("紺"), QColor(0, 0, 128)},
+        {QStringLiteral("紫"), QColor(128, 0, 128)},
+        {QStringLiteral("青緑"), QColor(0, 128, 128)},
+        {QStringLiteral("灰色"), QColor(128, 128, 128)},
+        {QStringLiteral("銀色"), QColor(192, 192, 192)},
+        {QStringLiteral("赤"), QColor(255, 0, 0)},
+        {QStringLiteral("ライム"), QColor(0, 255, 0)},
+        {QStringLiteral("黄"), QColor(255, 255, 0)},
+        {QStringLiteral("青"), QColor(0, 0, 255)},
+        {QStringLiteral("赤紫"), QColor(255, 0, 255)},
+        {QStringLiteral("水色"), QColor(0, 255, 255)},
+        {QStringLiteral("白"), QColor(255, 255, 255)},
+        {QStringLiteral("マネーグリーン"), QColor(192, 220, 192)},
+        {QStringLiteral("スカイブルー"), QColor(166, 202, 240)},
+        {QStringLiteral("クリーム"), QColor(255, 251, 240)},
+        {QStringLiteral("中間の灰色"), QColor(160, 160, 164)},
     };
     return entries;
 }

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -195,6 +196,13 @@ void TestThemes::qtSpeaksJapanese()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
     QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") != QStringLiteral("Look in:"));
     QVERIFY(QCoreApplication::translate("QFileDialog", "File &name:") != QStringLiteral("File &name:"));
+    // The texts Qt's own translation misses: the type column of the file
+    // dialog and of the backup's folder browser.
+    QFileIconProvider icons;
+    QCOMPARE(icons.type(QFileInfo(QDir::tempPath())), QStringLiteral("フォルダー"));
+    QCOMPARE(QCoreApplication::translate("QSidebar", "Remove"), QStringLiteral("削除"));
+    // A text nobody translates stays as it is.
+    QCOMPARE(QCoreApplication::translate("QSidebar", "no such text"), QStringLiteral("no such text"));
 }
 
 // The first start: a window that fits the screen, centred, whose "書誌情報"
