@@ -20,8 +20,9 @@ packages=(
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird-dev firebird3.0-server
   # a Japanese UI font, and a virtual X server for screenshots and GUI runs
   fonts-noto-cjk xvfb xauth
-  # external programs the application drives
-  gnupg
+  # external programs the application drives; GnuPG asks for a passphrase
+  # through a graphical pinentry in a desktop session
+  gnupg pinentry-qt
   # test helpers
   python3 xdg-utils
   # the bulk sender: Ctrl+Enter into Thunderbird through XTest, and the SMTP

@@ -96,6 +96,11 @@ public:
     bool TnefFlg() const { return m_TnefFlg; }
     // Attachments not listed because the message holds too many.
     int attachmentsLeftOut() const { return m_attachmentsLeftOut; }
+    // Shown still encrypted (no GnuPG to decrypt it): it can be read as it
+    // came, saved or exported, but not registered, whose body would be the
+    // ciphertext instead of the text a search finds.
+    bool leftEncrypted() const { return m_leftEncrypted; }
+    void setLeftEncrypted(bool left) { m_leftEncrypted = left; }
 
     // Shown from the archive rather than from a file or a drop.
     bool fromArchive = false;
@@ -114,4 +119,5 @@ private:
     int m_MDatType = 0;
     bool m_TnefFlg = false;
     int m_attachmentsLeftOut = 0;
+    bool m_leftEncrypted = false;
 };

@@ -15,6 +15,12 @@ GpgTestHome::GpgTestHome(const QString& folder)
     QDir().mkpath(m_home);
     QFile::setPermissions(m_home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("GNUPGHOME", m_home.toLocal8Bit());
+    // Nothing may ask for a passphrase during a test (a desktop's pinentry
+    // would open a window and wait): the agent's entry program always fails.
+    QFile config(QDir(m_home).filePath(QStringLiteral("gpg-agent.conf")));
+    if (config.open(QIODevice::WriteOnly))
+        config.write("pinentry-program /bin/false\n");
+    config.close();
     int code = -1;
     run({QStringLiteral("--batch"), QStringLiteral("--passphrase"), QString(), QStringLiteral("--quick-gen-key"),
          QStringLiteral("Tallowin Test <%1>").arg(kRecipient), QStringLiteral("future-default"),
@@ -67,6 +73,20 @@ bool GpgTestHome::importKey(const QString& file) const
     int code = -1;
     run({QStringLiteral("--batch"), QStringLiteral("--import"), file}, {}, &code);
     return code == 0;
+}
+
+QByteArray GpgTestHome::encryptToKeyNobodyCanUnlock(const QByteArray& plaintext) const
+{
+    const QString locked = QStringLiteral("locked@tallowin.example");
+    run({QStringLiteral("--batch"), QStringLiteral("--pinentry-mode"), QStringLiteral("loopback"),
+         QStringLiteral("--passphrase"), QStringLiteral("secret"), QStringLiteral("--quick-gen-key"),
+         QStringLiteral("Locked <%1>").arg(locked), QStringLiteral("future-default"), QStringLiteral("default"),
+         QStringLiteral("never")});
+    // A new agent: no passphrase is cached.
+    QProcess::execute(QStringLiteral("gpgconf"), {QStringLiteral("--kill"), QStringLiteral("gpg-agent")});
+    return run({QStringLiteral("--batch"), QStringLiteral("--armor"), QStringLiteral("--trust-model"),
+                QStringLiteral("always"), QStringLiteral("-r"), locked, QStringLiteral("--encrypt")},
+               plaintext);
 }
 
 QByteArray GpgTestHome::encryptToAbsentKey(const QByteArray& plaintext) const

@@ -5,8 +5,8 @@
 #include <QStringList>
 
 // A throw-away GnuPG home for one test: GNUPGHOME points into the given
-// folder while it lives, with a key made for the test and no passphrase
-// (so nothing asks), and its agent is stopped at the end. The user's own
+// folder while it lives, with a key made for the test and no passphrase,
+// an agent that never opens a passphrase window, stopped at the end. The user's own
 // keyring is never touched.
 class GpgTestHome
 {
@@ -27,6 +27,10 @@ public:
     // Armoured data encrypted to a key whose secret part is then deleted:
     // what no key here opens.
     QByteArray encryptToAbsentKey(const QByteArray& plaintext) const;
+    // Armoured data encrypted to a key with a passphrase, which the agent
+    // cannot ask for (its entry program always fails), as on a desktop
+    // without a graphical pinentry.
+    QByteArray encryptToKeyNobodyCanUnlock(const QByteArray& plaintext) const;
 
 private:
     QString m_home;

@@ -15,6 +15,7 @@
 #include "reading/MailboxReader.h"
 #include "reading/MessageFileKind.h"
 #include "reading/ReadingTexts.h"
+#include "reading/pgp/PgpTexts.h"
 #include "reading/ui/ReadingController.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsFolders.h"
@@ -73,6 +74,11 @@ void RegistrationController::DBUpdateExecute()
     if (!shown) {
         update->setEnabled(false);
         m_window.setStatusText(StatusPanel::Message, kNothingShown);
+        return;
+    }
+    if (shown->leftEncrypted()) {
+        update->setEnabled(false);
+        m_window.setStatusText(StatusPanel::Message, PgpTexts::kShownEncrypted);
         return;
     }
     const Registration::Input input = Registration::inputFrom(*shown);
@@ -194,7 +200,7 @@ bool RegistrationController::displayChosenFile(const QString& path)
         m_window.prompt().information(ReadingTexts::kNotMail);
         break;
     }
-    a->DBUpdate->setEnabled(shown);
+    a->DBUpdate->setEnabled(shown && m_reading.displayedIsRegistrable());
     if (shown)
         a->MessageSave->setEnabled(true);
     return shown;
@@ -380,7 +386,7 @@ void RegistrationController::dropItems(const QList<DropItem>& items)
             continue;
         }
         const bool shown = displayFile(workCopy, QFileInfo(workCopy).fileName());
-        a->DBUpdate->setEnabled(shown);
+        a->DBUpdate->setEnabled(shown && m_reading.displayedIsRegistrable());
         if (!shown) {
             --countdown;
             continue;

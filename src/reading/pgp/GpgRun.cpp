@@ -31,7 +31,9 @@ bool GpgRun::start(const QString& program, const PgpWorkFiles& files)
         outcome.files = files;
         outcome.exitCode = exitCode;
         outcome.written = QFileInfo(files.output).isFile();
-        outcome.errorText = error.isEmpty() ? QString::fromLocal8Bit(process->readAllStandardError()).trimmed() : error;
+        outcome.errorText = error.isEmpty()
+            ? GpgProgram::readableFailure(QString::fromLocal8Bit(process->readAllStandardError())).trimmed()
+            : error;
         m_process = nullptr;
         process->deleteLater();
         Q_EMIT finished(outcome);

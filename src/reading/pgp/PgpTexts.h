@@ -26,6 +26,19 @@ inline const QString kBusy = QStringLiteral("ERROR");
 // GnuPG wrote no plaintext: its own words follow.
 inline const QString kFailed = QStringLiteral("復号できませんでした\r\n%1");
 
+// Why the agent gave no key, where GnuPG itself ends on "No secret key".
+inline const QString kCannotAsk
+    = QStringLiteral("GnuPG がパスフレーズを尋ねられませんでした（入力ウィンドウ pinentry を開けません）\r\n"
+                     "デスクトップの画面から実行し、pinentry-qt などのパスフレーズ入力プログラムを"
+                     "使えるようにしてください");
+inline const QString kPassphraseCancelled = QStringLiteral("パスフレーズの入力が取り消されました");
+inline const QString kBadPassphrase = QStringLiteral("パスフレーズが違います");
+// GnuPG is not set: the message stays shown as it came.
+inline const QString kShownEncrypted = QStringLiteral(
+    "暗号化されたまま表示しています -- パラメータ設定の GPGPath に gpg のパスを設定すると復号できます");
+// After a PGP/MIME mail is shown: how to decrypt it.
+inline const QString kPgpMimeHint = QStringLiteral("「%1」をダブルクリックすると復号します");
+
 inline const QString kNoEncryptedData = QStringLiteral("OpenPGP で暗号化されたデータがありません");
 
 } // namespace PgpTexts

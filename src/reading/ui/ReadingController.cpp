@@ -14,6 +14,7 @@
 #include "reading/MimeMessage.h"
 #include "reading/ReadingTexts.h"
 #include "reading/Zoom.h"
+#include "reading/pgp/PgpTexts.h"
 #include "reading/ui/AttachmentController.h"
 #include "reading/ui/MailWebView.h"
 #include "settings/AppSettings.h"
@@ -163,13 +164,34 @@ bool ReadingController::DispEmlFile(const QString& path, const QString& storedNa
     // into the text pane.
     if (shown->MDatType() == MessageType::Encrypted)
         shown->setBody(m_window.textPane()->toPlainText());
+    shown->setLeftEncrypted(shown->MDatType() == MessageType::Encrypted && m_decryption
+                            && m_decryption->leftEncrypted());
     if (shown->attachmentsLeftOut() > 0)
         m_window.prompt().information(kAttachmentsLeftOut.arg(shown->attachmentsLeftOut()).arg(MaxListedAttachments));
     m_displayed = std::move(shown);
     if (!(m_window.state.pmode & PMode::ShownFromArchive))
-        m_window.actions()->DBUpdate->setEnabled(true);
-    m_window.setStatusText(StatusPanel::Message, kShown);
+        m_window.actions()->DBUpdate->setEnabled(displayedIsRegistrable());
+    m_window.setStatusText(StatusPanel::Message, statusAfterDisplay());
     return true;
+}
+
+bool ReadingController::displayedIsRegistrable() const
+{
+    return m_displayed && !m_displayed->leftEncrypted();
+}
+
+QString ReadingController::statusAfterDisplay() const
+{
+    if (m_displayed && m_displayed->leftEncrypted())
+        return PgpTexts::kShownEncrypted;
+    if (m_message && m_message->topContentType().contains(QLatin1String("multipart/encrypted"), Qt::CaseInsensitive)) {
+        const QListWidget* list = m_window.attachmentList(1);
+        for (int i = 0; i < list->count(); ++i) {
+            if (AttachmentRules::hasEncryptedExtension(list->item(i)->text()))
+                return PgpTexts::kPgpMimeHint.arg(list->item(i)->text());
+        }
+    }
+    return kShown;
 }
 
 void ReadingController::showFields(const DisplayedMessage& shown)

@@ -35,6 +35,8 @@ public:
     bool DispEmlFile(const QString& path, const QString& storedName = QString());
     // The message on display, or null: nothing to register or save.
     DisplayedMessage* displayed() const { return m_displayed.get(); }
+    // A message is on display that "DB更新" may register.
+    bool displayedIsRegistrable() const;
     void DispMsgDatExecute();
     void Zoom_IncMgnExecute() { zoom(true); }
     void Zoom_DecMgnExecute() { zoom(false); }
@@ -74,6 +76,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the status bar says once a message is shown: how to decrypt a
+    // PGP/MIME mail, or why an encrypted one is shown as it came.
+    QString statusAfterDisplay() const;
     class WindowSink;
     quint64 m_displaySerial = 0;
 

@@ -26,6 +26,8 @@ public:
     virtual ~BodyDecryption() = default;
     virtual bool decryptInline(const QStringList& lines) = 0;
     virtual bool decryptHeaderless(const QString& headerBlock) = 0;
+    // The last display's encrypted text was shown as it came, undecrypted.
+    virtual bool leftEncrypted() const = 0;
 };
 
 // Shows an Outlook .msg work copy; true when a message is on display

@@ -14,6 +14,7 @@
 #include "reading/DisplayedMessage.h"
 #include "reading/MailboxReader.h"
 #include "reading/msg/ui/OutlookController.h"
+#include "reading/pgp/PgpTexts.h"
 #include "reading/ui/AttachmentController.h"
 #include "reading/ui/MailWebView.h"
 #include "reading/ui/ReadingController.h"
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void cleanup();
     void singleFileIsShownAndRegisteredWithDBUpdate();
     void editedSubjectIsStored();
+    void undecryptedMailIsShownButNotRegistered();
     void severalFilesInBatchMode();
     void severalFilesInConfirmModeCountDown();
     void nonMailFileAmongThem();
@@ -198,6 +200,33 @@ void TestRegistrationController::editedSubjectIsStored()
     QVERIFY(q.exec(QStringLiteral("select Message_Subject from Message_IdxTbl")));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("手で直した件名"));
+}
+
+// Without GnuPG an encrypted mail is read as it came; "DB更新" refuses it
+// even when asked directly, in a batch too, so that no ciphertext becomes
+// an archived body.
+void TestRegistrationController::undecryptedMailIsShownButNotRegistered()
+{
+    m_window->settings().parameters.setValue(QStringLiteral("GPGPath"), QStringLiteral("Dummy Data"));
+    const QString encrypted = m_env->root() + QStringLiteral("/in/encrypted.eml");
+    TestEnvironment::writeFile(encrypted,
+                               "Message-ID: <enc@example.jp>\r\nDate: Mon, 1 Jan 2024 09:00:00 +0900\r\n"
+                               "Subject: secret\r\nContent-Type: text/plain\r\n\r\n"
+                               "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA0xyz\r\n"
+                               "-----END PGP MESSAGE-----\r\n");
+    m_prompt.openAnswers = {{encrypted}};
+    m_window->actions()->MessageOpen->trigger();
+    QCOMPARE(m_window->headerField(0)->text(), QStringLiteral("<enc@example.jp>"));
+    QVERIFY(!m_window->actions()->DBUpdate->isEnabled());
+    m_window->actions()->DBUpdate->setEnabled(true);
+    m_window->actions()->DBUpdate->trigger();
+    QCOMPARE(m_window->statusText(2), PgpTexts::kShownEncrypted);
+    QCOMPARE(rows("Message_IdxTbl"), 0);
+    // In a batch of two, the plain one is registered and the encrypted one not.
+    m_prompt.openAnswers = {{encrypted, file(1)}};
+    m_prompt.answers = {Prompt::Answer::Yes};
+    m_window->actions()->MessageOpen->trigger();
+    QCOMPARE(rows("Message_IdxTbl"), 1);
 }
 
 void TestRegistrationController::severalFilesInBatchMode()

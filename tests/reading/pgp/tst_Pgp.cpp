@@ -40,6 +40,8 @@ private Q_SLOTS:
     void fallbackDecoding();
     void armourRules();
     void gnupgOptionsInOrder();
+    void readableFailure_data();
+    void readableFailure();
     void corpusMails();
     void commandLine();
 
@@ -183,6 +185,13 @@ void TestPgp::refusesWithTheReason()
     QVERIFY(!r.ok);
     QVERIFY2(r.error.startsWith(QStringLiteral("復号できませんでした\r\n")), qPrintable(r.error));
     QVERIFY2(r.error.contains(QStringLiteral("No secret key")), qPrintable(r.error));
+    QVERIFY2(!r.error.contains(QStringLiteral("[GNUPG:]")), qPrintable(r.error));
+    // A key of ours that the agent cannot ask the passphrase of: said so,
+    // where GnuPG itself would end on "No secret key".
+    const QByteArray locked = m_gpg->encryptToKeyNobodyCanUnlock("behind a passphrase");
+    r = PgpFileDecryption::decrypt(mail(QStringLiteral("locked.eml"), PgpMail::inlineMail(locked)), gpg, m_out);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error, PgpTexts::kFailed.arg(PgpTexts::kCannotAsk));
     QCOMPARE(QDir(m_out).entryList(QDir::Files), QStringList());
 }
 
@@ -315,11 +324,41 @@ void TestPgp::armourRules()
 void TestPgp::gnupgOptionsInOrder()
 {
     QCOMPARE(GpgProgram::decryptArguments(QStringLiteral("/w/Dcr_a b.txt"), QStringLiteral("/w/a \"b\".asc")),
-             (QStringList{"--output", "/w/Dcr_a b.txt", "--quiet", "--decrypt", "/w/a \"b\".asc"}));
+             (QStringList{"--status-fd", "2", "--output", "/w/Dcr_a b.txt", "--decrypt", "/w/a \"b\".asc"}));
     ParameterTable unset;
     QCOMPARE(GpgProgram::usablePath(unset), QString());
     unset.setValue(QStringLiteral("GPGPath"), m_env->root() + QStringLiteral("/missing/gpg"));
     QCOMPARE(GpgProgram::usablePath(unset), QString());
+}
+
+void TestPgp::readableFailure_data()
+{
+    QTest::addColumn<QString>("errorOutput");
+    QTest::addColumn<QString>("read");
+    const QString tail = QStringLiteral("[GNUPG:] BEGIN_DECRYPTION\n[GNUPG:] DECRYPTION_FAILED\n"
+                                        "gpg: decryption failed: No secret key\n[GNUPG:] END_DECRYPTION\n");
+    QTest::newRow("no pinentry") << "[GNUPG:] ERROR pkdecrypt_failed 67108949\n" + tail << PgpTexts::kCannotAsk;
+    QTest::newRow("text pinentry without a terminal")
+        << "[GNUPG:] PINENTRY_LAUNCHED 1 curses 1.2.1 - xterm - - 0/0 -\n[GNUPG:] ERROR pkdecrypt_failed 83918950\n"
+            + tail
+        << PgpTexts::kCannotAsk;
+    QTest::newRow("cancelled") << "[GNUPG:] ERROR pkdecrypt_failed 83886179\n" + tail << PgpTexts::kPassphraseCancelled;
+    QTest::newRow("wrong passphrase") << "[GNUPG:] ERROR pkdecrypt_failed 83886091\n" + tail
+                                      << PgpTexts::kBadPassphrase;
+    QTest::newRow("no key: GnuPG's words")
+        << "[GNUPG:] ENC_TO 0123 1 0\ngpg: encrypted with 255-bit ECDH key, ID 0123, created 2026-12-13\n"
+           "      \"Other <other@example.com>\"\n"
+            + tail
+        << QStringLiteral("gpg: decryption failed: No secret key");
+    QTest::newRow("a status line cut short")
+        << QStringLiteral("[GNUPG:] ERROR\ngpg: broken") << QStringLiteral("gpg: broken");
+}
+
+void TestPgp::readableFailure()
+{
+    QFETCH(QString, errorOutput);
+    QFETCH(QString, read);
+    QCOMPARE(GpgProgram::readableFailure(errorOutput), read);
 }
 
 void TestPgp::corpusMails()
@@ -331,7 +370,8 @@ void TestPgp::corpusMails()
         QVERIFY(m_gpg->importKey(key.filePath()));
     // The mails whose keys are there decrypt; the others say why not.
     const QMap<QString, QString> failures{
-        {QStringLiteral("gmime_encrypted-message.eml"), QStringLiteral("No secret key")},
+        // Its key is there, behind a passphrase nobody is asked for here.
+        {QStringLiteral("gmime_encrypted-message.eml"), PgpTexts::kCannotAsk},
         {QStringLiteral("notmuch_simple-encrypted.eml"), QStringLiteral("No secret key")},
         {QStringLiteral("notmuch_phony-protected-header-bad-encryption.eml"), QStringLiteral("CRC error")}};
     int decrypted = 0;

@@ -155,10 +155,10 @@ bool PgpController::decryptInline(const QStringList& bodyLines)
     JISFlg = PgpArmour::inlineIsJis(bodyLines);
     m_files = PgpWorkFiles::forMessage(workFolderPath(m_window.state.MyAppDataPath));
     writeInput(PgpArmour::inlineInput(bodyLines));
+    m_leftEncrypted = false;
     if (gpgPath().isEmpty()) {
-        m_files.removeBoth();
-        m_window.prompt().information(kGpg2Path);
-        return false;
+        showUndecrypted(bodyLines.join(u'\n'), kGpg2Path);
+        return true;
     }
     runAndWait(m_inlineRunner, Waiting::Full);
     return true;
@@ -169,14 +169,25 @@ bool PgpController::decryptHeaderless(const QString& headerBlock)
     JISFlg = false;
     const MimeMessage* message = m_reading.message();
     m_files = PgpWorkFiles::forMessage(workFolderPath(m_window.state.MyAppDataPath));
-    writeInput(PgpArmour::headerlessInput(headerBlock, message ? message->bodyLines() : QStringList()));
+    const QStringList body = message ? message->bodyLines() : QStringList();
+    writeInput(PgpArmour::headerlessInput(headerBlock, body));
+    m_leftEncrypted = false;
     if (gpgPath().isEmpty()) {
-        m_files.removeBoth();
-        m_window.prompt().information(kGpgPath);
-        return false;
+        showUndecrypted(headerBlock + QStringLiteral("\n\n") + body.join(u'\n'), kGpgPath);
+        return true;
     }
     runAndWait(m_fileRunner, Waiting::Full);
     return true;
+}
+
+// Without GnuPG the message stays on display as it came, its encrypted
+// text in the text pane; the user is told what to set.
+void PgpController::showUndecrypted(const QString& text, const QString& whatToSet)
+{
+    m_files.removeBoth();
+    m_leftEncrypted = true;
+    m_window.textPane()->setPlainText(text);
+    m_window.prompt().information(whatToSet);
 }
 
 bool PgpController::isStale(const QObject* runner) const

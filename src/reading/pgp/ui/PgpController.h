@@ -32,6 +32,7 @@ public:
     // The display's hooks; false ends the display (GnuPG is not set up).
     bool decryptInline(const QStringList& bodyLines) override;
     bool decryptHeaderless(const QString& headerBlock) override;
+    bool leftEncrypted() const override { return m_leftEncrypted; }
 
     void DecryptGpgExecute();
     void SaveToDiskDGpgExecute();
@@ -47,6 +48,9 @@ public:
 
 private:
     enum class Waiting { Full, Ascii };
+
+    void showUndecrypted(const QString& text, const QString& whatToSet);
+    bool m_leftEncrypted = false;
 
     QAction* SaveToDiskD1Gpg = nullptr;
     QAction* SaveToDiskD2Gpg = nullptr;

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTextEdit>
 #include <QtTest>
@@ -33,7 +34,7 @@ private Q_SLOTS:
     void inlineBodyIsDecryptedAndRegisteredAsType3_data();
     void inlineBodyIsDecryptedAndRegisteredAsType3();
     void headerlessFileIsDecrypted();
-    void withoutGnuPGTheDisplayEnds();
+    void withoutGnuPGTheMessageStaysShown();
     void failuresAreReportedNotCompleted();
     void binaryDataAndPlainItemsAreRefused();
     void savedDecryptedTextHasAByteOrderMark();
@@ -98,6 +99,8 @@ void TestPgpController::pgpMimeAttachmentShowsInnerMessageAndList2()
         = write(QStringLiteral("mime.eml"), PgpMail::pgpMimeMail(m_gpg->encrypt(PgpMail::innerHtmlMessage())));
     QVERIFY(m_reading->DispEmlFile(file));
     QCOMPARE(captions(m_window->attachmentList(1)), (QStringList{"ver.dat", "encrypted.asc"}));
+    // The status bar says how to decrypt it.
+    QCOMPARE(m_window->statusText(2), kPgpMimeHint.arg(QStringLiteral("encrypted.asc")));
     selectInList(1, QStringLiteral("encrypted.asc"));
     QVERIFY(m_reading->attachments().isEnabled(AttachmentController::Command::DecryptGpg));
     QSignalSpy loaded(m_reading->webView(), &MailWebView::loadFinished);
@@ -153,20 +156,31 @@ void TestPgpController::headerlessFileIsDecrypted()
     QCOMPARE(m_reading->displayed()->MDatType(), 3);
 }
 
-void TestPgpController::withoutGnuPGTheDisplayEnds()
+// Without GnuPG an encrypted mail is still read as it came: its fields,
+// its armoured text, and what to set; it is not registered with the
+// ciphertext as its body.
+void TestPgpController::withoutGnuPGTheMessageStaysShown()
 {
     m_window->settings().parameters.setValue(QStringLiteral("GPGPath"), kDummyData);
-    const QString file = write(QStringLiteral("inline.eml"), PgpMail::inlineMail(m_gpg->encrypt("x")));
-    QVERIFY(!m_reading->DispEmlFile(file));
+    const QByteArray armoured = m_gpg->encrypt("x");
+    const QString file = write(QStringLiteral("inline.eml"), PgpMail::inlineMail(armoured));
+    QVERIFY(m_reading->DispEmlFile(file));
     QCOMPARE(m_prompt.informations, QStringList{kGpg2Path});
-    QVERIFY(!m_reading->displayed()); // nothing to register: MDatType never became 3
+    QVERIFY(m_reading->displayed());
+    QVERIFY(m_reading->displayed()->leftEncrypted());
+    QVERIFY(!m_window->headerField(0)->text().isEmpty()); // the Message-ID field kept
+    QVERIFY(m_window->textPane()->toPlainText().contains(QStringLiteral("-----BEGIN PGP MESSAGE-----")));
     QVERIFY(!m_window->actions()->DBUpdate->isEnabled());
-    QVERIFY(m_window->statusText(2) != QStringLiteral("メッセージを表示しました"));
+    QCOMPARE(m_window->statusText(2), kShownEncrypted);
     QCOMPARE(QDir(workFolder()).entryList(QDir::Files), QStringList());
-    // The other paths say "GPG.exe".
+    // The other paths say "GPG.exe"; a plain mail afterwards is registrable again.
     m_prompt.informations.clear();
-    QVERIFY(!m_reading->DispEmlFile(write(QStringLiteral("h.eml"), m_gpg->encrypt("x"))));
+    QVERIFY(m_reading->DispEmlFile(write(QStringLiteral("h.eml"), armoured)));
     QCOMPARE(m_prompt.informations, QStringList{kGpgPath});
+    QVERIFY(m_window->textPane()->toPlainText().contains(QStringLiteral("-----BEGIN PGP MESSAGE-----")));
+    QVERIFY(m_reading->DispEmlFile(write(QStringLiteral("plain.eml"), "Subject: plain\r\n\r\nhello\r\n")));
+    QVERIFY(!m_reading->displayed()->leftEncrypted());
+    QVERIFY(m_window->actions()->DBUpdate->isEnabled());
 }
 
 void TestPgpController::failuresAreReportedNotCompleted()
@@ -236,9 +250,9 @@ void TestPgpController::watchdogGivesUpButLatePlaintextIsShown()
     const QString release = m_env->root() + QStringLiteral("/release");
     TestEnvironment::writeFile(program,
                                "#!/bin/sh\n"
-                               "[ \"$1\" = --output ] && [ \"$3\" = --quiet ] && [ \"$4\" = --decrypt ] || exit 2\n"
+                               "[ \"$1\" = --status-fd ] && [ \"$3\" = --output ] && [ \"$5\" = --decrypt ] || exit 2\n"
                                "while [ ! -e \"$TALLOWIN_RELEASE\" ]; do sleep 0.05; done\n"
-                               "printf 'late plaintext' > \"$2\"\n");
+                               "printf 'late plaintext' > \"$4\"\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("TALLOWIN_RELEASE", release.toLocal8Bit());
     m_window->settings().parameters.setValue(QStringLiteral("GPGPath"), program);
@@ -261,7 +275,7 @@ void TestPgpController::latePlaintextNeverLandsInAnotherMessage()
     TestEnvironment::writeFile(program,
                                "#!/bin/sh\n"
                                "while [ ! -e \"$TALLOWIN_RELEASE\" ]; do sleep 0.05; done\n"
-                               "printf 'plaintext of the first' > \"$2\"\n");
+                               "printf 'plaintext of the first' > \"$4\"\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("TALLOWIN_RELEASE", release.toLocal8Bit());
     m_window->settings().parameters.setValue(QStringLiteral("GPGPath"), program);
