@@ -345,12 +345,14 @@ void TFrmQuillet::connectShellActions()
     bindBar(ButtonBar, a.ButtonBarShow);
     bindBar(FontBar, a.FontBarShow);
 
-    connect(FontNameBox, &QFontComboBox::currentFontChanged, this, &TFrmQuillet::fontBarChanged);
+    // Each box applies what it holds, and only that: a new size leaves the
+    // selection's fonts and colours as they were.
+    connect(FontNameBox, &QFontComboBox::currentFontChanged, this, [this] { fontBarChanged(FontBarPart::Name); });
     // A size applies when an item is picked or the typed one is finished
     // (Enter, or the box left): typing "14" must not set 1 pt on the way.
-    connect(FontSizeBox, &QComboBox::currentIndexChanged, this, &TFrmQuillet::fontBarChanged);
-    connect(FontSizeBox->lineEdit(), &QLineEdit::editingFinished, this, &TFrmQuillet::fontBarChanged);
-    connect(ColorBox, &QComboBox::currentIndexChanged, this, &TFrmQuillet::fontBarChanged);
+    connect(FontSizeBox, &QComboBox::currentIndexChanged, this, [this] { fontBarChanged(FontBarPart::Size); });
+    connect(FontSizeBox->lineEdit(), &QLineEdit::editingFinished, this, [this] { fontBarChanged(FontBarPart::Size); });
+    connect(ColorBox, &QComboBox::currentIndexChanged, this, [this] { fontBarChanged(FontBarPart::Colour); });
 }
 
 // ---------------------------------------------------------------- creation
@@ -656,36 +658,41 @@ QColor TFrmQuillet::fontBarColor() const
     return ColorBox->currentData().value<QColor>();
 }
 
-void TFrmQuillet::fontBarChanged()
+void TFrmQuillet::fontBarChanged(FontBarPart part)
 {
     if (state.FUpdating)
         return;
     bool ok = false;
     const int size = FontSizeBox->currentText().toInt(&ok);
-    QTextCharFormat format;
-    format.setFontFamilies({FontNameBox->currentFont().family()});
-    if (ok && size > 0)
-        format.setFontPointSize(size);
-    const QColor color = ColorBox->currentData().value<QColor>();
+    if (part == FontBarPart::Size && !(ok && size > 0))
+        return;
     // Only the system look has a colour box; the others keep their text colour.
-    const bool withColour = ColorBox->isEnabled();
-    if (withColour)
-        format.setForeground(color);
+    if (part == FontBarPart::Colour && !ColorBox->isEnabled())
+        return;
+    const QString family = FontNameBox->currentFont().family();
+    const QColor color = ColorBox->currentData().value<QColor>();
     QTextEdit* editor = activeEditor();
     QTextCursor cursor = editor->textCursor();
     if (cursor.hasSelection()) {
+        QTextCharFormat format;
+        if (part == FontBarPart::Name)
+            format.setFontFamilies({family});
+        else if (part == FontBarPart::Size)
+            format.setFontPointSize(size);
+        else
+            format.setForeground(color);
         cursor.mergeCharFormat(format);
+    } else if (part == FontBarPart::Colour) {
+        QPalette palette = editor->palette();
+        palette.setColor(QPalette::Text, color);
+        editor->setPalette(palette);
     } else {
         QFont font = editor->font();
-        font.setFamily(FontNameBox->currentFont().family());
-        if (ok && size > 0)
+        if (part == FontBarPart::Name)
+            font.setFamily(family);
+        else
             font.setPointSize(size);
         editor->setFont(font);
-        if (withColour) {
-            QPalette palette = editor->palette();
-            palette.setColor(QPalette::Text, color);
-            editor->setPalette(palette);
-        }
     }
     editor->setFocus();
 }

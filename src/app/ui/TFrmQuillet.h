@@ -124,7 +124,8 @@ private:
     void applyPaneHeight(int upper);
     int splitterHeight() const;
     HelpWindow* m_help = nullptr;
-    void fontBarChanged();
+    enum class FontBarPart { Name, Size, Colour };
+    void fontBarChanged(FontBarPart part);
     void showAbout();
 
     // The shell's own controls.

@@ -2,6 +2,7 @@
 #include "admin/ui/TDBSetFrm.h"
 #include "app/ui/HelpWindow.h"
 #include "app/ui/QtTranslations.h"
+#include "app/ui/Subsystems.h"
 #include "app/ui/Themes.h"
 #include "archive/ui/ArchiveController.h"
 #include "archive/ui/TDBSelectFrm.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
+#include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void firstStartFitsTheScreen();
     void helpOpensFromBothActionsAndFindsAKeyword();
     void fontBarOnSelectionAndPane();
+    void fontBarChangesOnlyWhatChangedInTheBody();
 };
 
 void TestThemes::cleanup()
@@ -303,6 +306,62 @@ void TestThemes::fontBarOnSelectionAndPane()
     IniFile ini;
     QVERIFY(ini.load(w->state.IniFilePath));
     QCOMPARE(ini.readInteger(QStringLiteral("Condition"), QStringLiteral("FontSize"), -1), 14);
+}
+
+// The sender's body holds runs of their own sizes and colours: a new font
+// name keeps both, a new size keeps the colours, a new colour the sizes.
+void TestThemes::fontBarChangesOnlyWhatChangedInTheBody()
+{
+    TestEnvironment env;
+    RecordingPrompt prompt;
+    auto w = makeTestWindow(env, prompt);
+    attachSubsystems(*w, {std::make_unique<RecordingShell>()});
+    w->show();
+    w->actions()->MLSender->trigger();
+    auto* body = control<QTextEdit>(w, "BodyEditor");
+    body->clear();
+    QTextCursor cursor(body->document());
+    QTextCharFormat red;
+    red.setFontPointSize(12);
+    red.setForeground(QColor(Qt::red));
+    QTextCharFormat blue;
+    blue.setFontPointSize(20);
+    blue.setForeground(QColor(Qt::blue));
+    cursor.insertText(QStringLiteral("赤い"), red);
+    cursor.insertText(QStringLiteral("青い"), blue);
+    const auto formatAt = [body](int position) {
+        QTextCursor c(body->document());
+        c.setPosition(position + 1);
+        return c.charFormat();
+    };
+    const auto selectAll = [body] {
+        QTextCursor all(body->document());
+        all.select(QTextCursor::Document);
+        body->setTextCursor(all);
+    };
+    selectAll();
+    auto* names = control<QFontComboBox>(w, "FontNameBox");
+    names->setCurrentFont(QFont(QStringLiteral("Noto Sans CJK JP")));
+    names->setCurrentFont(QFont(QStringLiteral("Noto Serif CJK JP")));
+    QCOMPARE(formatAt(0).fontPointSize(), 12.0);
+    QCOMPARE(formatAt(2).fontPointSize(), 20.0);
+    QCOMPARE(formatAt(0).foreground().color(), QColor(Qt::red));
+    QCOMPARE(formatAt(2).foreground().color(), QColor(Qt::blue));
+    selectAll();
+    auto* sizes = control<QComboBox>(w, "FontSizeBox");
+    sizes->setCurrentIndex(sizes->findText(QStringLiteral("16")));
+    QCOMPARE(formatAt(0).fontPointSize(), 16.0);
+    QCOMPARE(formatAt(2).fontPointSize(), 16.0);
+    QCOMPARE(formatAt(0).foreground().color(), QColor(Qt::red));
+    QCOMPARE(formatAt(2).foreground().color(), QColor(Qt::blue));
+    const QStringList families = formatAt(2).fontFamilies().toStringList();
+    selectAll();
+    auto* colours = control<QComboBox>(w, "ColorBox");
+    colours->setCurrentIndex(colours->findText(QStringLiteral("緑")));
+    QCOMPARE(formatAt(0).foreground().color(), QColor(0, 128, 0));
+    QCOMPARE(formatAt(2).fontPointSize(), 16.0);
+    QCOMPARE(formatAt(2).fontFamilies().toStringList(), families);
+    QVERIFY(w->close());
 }
 
 TALLOWIN_GUI_TEST_MAIN(TestThemes)
