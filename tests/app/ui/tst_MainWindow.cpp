@@ -367,7 +367,7 @@ void TestMainWindow::readsConfigurationIntoControls()
     QCOMPARE(w->textPane()->font().family(), QStringLiteral("IPAGothic"));
     QCOMPARE(w->textPane()->font().pointSize(), 14);
     QCOMPARE(shellWidget<QComboBox>(*w, "FontSizeBox")->currentText(), QStringLiteral("14"));
-    QCOMPARE(shellWidget<QComboBox>(*w, "ColorBox")->currentText(), QStringLiteral("Red"));
+    QCOMPARE(shellWidget<QComboBox>(*w, "ColorBox")->currentText(), QStringLiteral("赤"));
     QVERIFY(QFileInfo(workFolderPath(w->state.MyAppDataPath)).isDir());
     QVERIFY(QFileInfo::exists(w->state.MyAppDataPath + QStringLiteral("/$SMTPPass_Code")));
 }
