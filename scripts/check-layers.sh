@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints every include in src/ that points up the stack, and fails if there
 # is one. The folders, bottom to top:
-#   base < platform < settings < frame < reading < archive < admin < sender < app < cli
+#   base < platform < settings < frame < reading < archive < imap < admin < sender < app < cli
 # A file may include headers of its own folder and of folders below it; code
 # outside a ui/ folder never includes a header from a ui/ folder.
 set -euo pipefail
@@ -13,7 +13,7 @@ find . -name '*.cpp' -o -name '*.h' | sed 's#^\./##' | sort | while read -r file
   done
 done | awk '
 BEGIN {
-  n = split("base platform settings frame reading archive admin sender app cli", order, " ")
+  n = split("base platform settings frame reading archive imap admin sender app cli", order, " ")
   for (i = 1; i <= n; i++) rank[order[i]] = i
 }
 function layer(path,   parts) { split(path, parts, "/"); return parts[1] }

@@ -22,6 +22,7 @@ for target in build-fuzz/bin/fuzz_*; do
   [[ -d fuzz/seeds/$name ]] && seeds+=("fuzz/seeds/$name")
   echo "fuzz: $name for ${seconds}s"
   if ! "$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix=build-fuzz/ \
         -malloc_limit_mb=1024 -print_final_stats=1 > "build-fuzz/$name.log" 2>&1; then
     echo "fuzz: $name FAILED"; tail -40 "build-fuzz/$name.log"; status=1
   else
