@@ -34,6 +34,9 @@ packages=(
   # the mail client the mailer route drives, tested for real under a private
   # X server with a private D-Bus session bus
   thunderbird dbus
+  # the IMAP server the IMAP archive is tested against (each test starts its
+  # own on loopback ports; the system's service is switched off below)
+  dovecot-imapd
 )
 
 missing=()
@@ -53,3 +56,7 @@ if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# A developer's machine needs no IMAP server of its own: the tests start one.
+if [[ " ${missing[*]} " == *" dovecot-imapd "* && -d /run/systemd/system ]]; then
+  $SUDO systemctl disable --now dovecot.service dovecot.socket > /dev/null 2>&1 || true
+fi

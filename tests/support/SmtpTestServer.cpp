@@ -42,7 +42,7 @@ bool SmtpTestServer::makeCertificates(const QString& folder)
     QFile ext(QDir(folder).filePath(QStringLiteral("san.ext")));
     if (!ext.open(QIODevice::WriteOnly))
         return false;
-    ext.write("subjectAltName=DNS:localhost,IP:127.0.0.2,IP:127.0.0.3,IP:127.0.0.4,IP:127.0.0.5\n");
+    ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1,IP:127.0.0.2,IP:127.0.0.3,IP:127.0.0.4,IP:127.0.0.5\n");
     ext.close();
     return run(folder,
                {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "imap/ImapData.h"
+#include "imap/ImapResponse.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QSslSocket;
+
+// Where an IMAP account is and how to reach it.
+struct ImapAccount
+{
+    enum class Tls { Implicit, StartTls, None };
+    QString host;
+    quint16 port = 993;
+    Tls tls = Tls::Implicit;
+    QString user;
+    QString password;
+    // The server's certificate is checked against the system's trust store
+    // and the host name; caFile: a PEM file to trust instead; verify false:
+    // no check (the same rule as the SMTP server's).
+    QString caFile;
+    bool verify = true;
+    int timeoutSeconds = 60;
+};
+
+// One connection to an IMAP server, read-only: it logs in, lists folders,
+// EXAMINEs one (never SELECT, which may change the server's \Recent
+// state), searches UIDs and fetches messages with BODY.PEEK[], so no flag
+// changes and nothing is moved or deleted. Commands block until their end
+// (the command line and the window's worker use it alike).
+//
+// The transport is Qt's QSslSocket (TLS from the first byte, or STARTTLS),
+// and the few commands are written here: libcurl's IMAP drops the
+// literals of a batched UID FETCH (tried against Dovecot), and the IMAP
+// libraries Debian packages bring their own TLS without this program's
+// certificate rule.
+class ImapSession
+{
+public:
+    ImapSession();
+    ~ImapSession();
+    ImapSession(const ImapSession&) = delete;
+    ImapSession& operator=(const ImapSession&) = delete;
+
+    // Connects, secures and logs in; the error names what failed (host
+    // not found, the certificate, the server's words for a refused login).
+    bool open(const ImapAccount& account, QString* error);
+    bool isOpen() const;
+
+    bool listFolders(QList<ImapData::Folder>* folders, QString* error);
+
+    struct Examined
+    {
+        quint32 uidValidity = 0;
+        quint32 uidNext = 0;
+        quint32 exists = 0;
+    };
+    bool examine(const QByteArray& wireName, Examined* examined, QString* error);
+    // The UIDs of the examined folder from firstUid on, ascending.
+    bool uidsFrom(quint32 firstUid, QList<quint32>* uids, QString* error);
+    // Many messages in one command; each is handed on as it arrives.
+    bool fetch(const QList<quint32>& uids, const std::function<void(const ImapData::Fetched&)>& each, QString* error);
+
+    void logout();
+
+private:
+    bool command(const QByteArray& text, const std::function<void(const ImapResponse&)>& untagged, QString* error,
+                 ImapResponse* tagged = nullptr);
+    bool readResponse(ImapResponse* response, QString* error);
+    bool startTls(const ImapAccount& account, QString* error);
+    QString socketError() const;
+
+    std::unique_ptr<QSslSocket> m_socket;
+    ImapResponseReader m_reader;
+    int m_tag = 0;
+    int m_timeoutMs = 60000;
+    QString m_host;
+    bool m_loggedIn = false;
+};
