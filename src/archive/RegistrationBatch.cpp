@@ -26,11 +26,21 @@ Registration::Result RegistrationBatch::add(const Registration::Input& input, bo
 
 bool RegistrationBatch::commit()
 {
-    if (!m_open)
+    if (!m_open && !beforeCommit)
         return m_error.isEmpty();
-    m_open = false;
     QSqlDatabase db = m_dm.database();
+    if (!m_open)
+        db.transaction();
+    m_open = false;
     const QList<Entry> batch = std::exchange(m_pending, {});
+    QString hookError;
+    if (beforeCommit && !beforeCommit(&hookError)) {
+        m_error = hookError;
+        db.rollback();
+        if (lost && !batch.isEmpty())
+            lost(batch, m_error);
+        return false;
+    }
     if (db.commit()) {
         Registration::settleBodyIndex(m_dm);
         if (committed && !batch.isEmpty())

@@ -38,6 +38,10 @@ public:
     std::function<void(const QList<Entry>& stored)> committed;
     // What a failed commit took back out, and the archive's reason.
     std::function<void(const QList<Entry>& lost, const QString& error)> lost;
+    // Run in the transaction just before its commit (one is begun when no
+    // message opened it): what it writes is stored with the batch or not
+    // at all. False (with the reason) rolls the batch back.
+    std::function<bool(QString* error)> beforeCommit;
 
     QString error() const { return m_error; }
 

@@ -1,0 +1,114 @@
+#include "archive/MessageImporter.h"
+
+#include "archive/ArchiveTexts.h"
+#include "archive/Registration.h"
+#include "archive/TDm_Ldb.h"
+#include "reading/DisplayedMessage.h"
+#include "reading/MessageSummary.h"
+
+using namespace ArchiveTexts;
+
+namespace {
+
+// Why a message cannot be registered, in a few words, or empty.
+QString refusalReason(const std::unique_ptr<DisplayedMessage>& shown, const QString& displayError)
+{
+    if (!shown)
+        return displayError.isEmpty() ? kImportUnreadable : displayError.section(QStringLiteral(": "), 0, 0);
+    if (shown->field(DisplayedMessage::MessageId).trimmed().isEmpty())
+        return kImportNoId;
+    if (!shown->date().isValid())
+        return kImportNoDate;
+    return {};
+}
+
+} // namespace
+
+MessageImporter::MessageImporter(TDm_Ldb& dm, const MailboxImport::Options& options)
+    : m_dm(dm)
+    , m_options(options)
+    , m_batch(dm, options.commitEvery)
+{
+    m_batch.committed = [this](const QList<RegistrationBatch::Entry>&) { m_inBatch.clear(); };
+    m_batch.lost
+        = [this](const QList<RegistrationBatch::Entry>& entries, const QString& error) { lose(entries, error); };
+}
+
+bool MessageImporter::open()
+{
+    QString error;
+    if (m_dm.open(&error))
+        return true;
+    m_summary.error = error;
+    return false;
+}
+
+bool MessageImporter::add(const QByteArray& bytes, const QString& storedName, const QDateTime& fallbackDate,
+                          const Source& source, const QString& unreadable)
+{
+    if (!unreadable.isEmpty()) {
+        refuse(source, unreadable.section(QStringLiteral(": "), 0, 0), unreadable);
+        return keepGoing();
+    }
+    QString displayError;
+    const auto shown = displayBytesWithoutWindow(bytes, storedName, m_options.accountRows, &displayError, fallbackDate);
+    const QString reason = refusalReason(shown, displayError);
+    if (!reason.isEmpty()) {
+        refuse(source, reason);
+        return keepGoing();
+    }
+    const Registration::Input input = Registration::inputFrom(*shown);
+    const Registration::StoredState stored = Registration::storedState(m_dm, input);
+    if (stored == Registration::StoredState::Same) {
+        ++m_summary.alreadyArchived;
+        return keepGoing();
+    }
+    const bool replaced = stored == Registration::StoredState::Different;
+    const int tag = ++m_lastTag;
+    const Registration::Result result = m_batch.add(input, replaced, tag);
+    if (!result.ok()) {
+        refuse(source, result.message.section(QStringLiteral("\r\n"), 0, 0));
+    } else {
+        ++(replaced ? m_summary.replaced : m_summary.registered);
+        m_inBatch.insert(tag, source);
+    }
+    if (m_batch.full() && !commit())
+        return false;
+    return keepGoing();
+}
+
+bool MessageImporter::keepGoing()
+{
+    if (m_options.progress && !m_options.progress(m_summary)) {
+        m_summary.cancelled = true;
+        return false;
+    }
+    return true;
+}
+
+void MessageImporter::refuse(const Source& source, const QString& reason, const QString& detail)
+{
+    ++m_summary.refused[reason];
+    if (m_options.refused)
+        m_options.refused({source.mailbox, source.position, detail.isEmpty() ? reason : detail});
+}
+
+bool MessageImporter::commit(const std::function<bool(QString* error)>& beforeCommit)
+{
+    m_batch.beforeCommit = beforeCommit;
+    const bool ok = m_batch.commit();
+    m_batch.beforeCommit = {};
+    if (ok)
+        return true;
+    m_summary.error = kImportCommitFailed + m_batch.error();
+    return false;
+}
+
+// What a failed commit took back out is neither counted nor left unnamed.
+void MessageImporter::lose(const QList<RegistrationBatch::Entry>& entries, const QString& error)
+{
+    for (const RegistrationBatch::Entry& lost : entries) {
+        --(lost.replaced ? m_summary.replaced : m_summary.registered);
+        refuse(m_inBatch.take(lost.tag), kImportNotStored, kImportNotStored + u' ' + kImportCommitFailed + error);
+    }
+}
