@@ -17,6 +17,8 @@
 #include "archive/Registration.h"
 #include "archive/RegistrationBatch.h"
 #include "archive/TDm_Ldb.h"
+#include "imap/ImapArchive.h"
+#include "imap/ImapSession.h"
 #include "platform/ChildProcessRunner.h"
 #include "platform/TerminationSignal.h"
 #include "reading/DisplayedMessage.h"
@@ -26,6 +28,7 @@
 #include "settings/SettingsFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -53,6 +56,9 @@ const char* const kUsage = "usage: tallowin-cli archive create [--host HOST] PAT
                            "       tallowin-cli archive verify [--host HOST] DB\n"
                            "       tallowin-cli archive reindex [--host HOST] DB\n"
                            "       tallowin-cli archive import [--host HOST] [--commit-every N] DB MAILBOX...\n"
+                           "       tallowin-cli archive imap [--host HOST] DB --server NAME [--port N]\n"
+                           "                    [--tls implicit|starttls|none] --user USER --password-file FILE\n"
+                           "                    [--ca-file PEM|noverify] [--folders A,B,...] [--commit-every N]\n"
                            "       tallowin-cli archive init-default\n";
 
 // What every archive sub-command shares: "--host HOST" (empty: the
@@ -480,6 +486,75 @@ int importMailboxes(const Invocation& call, CliStreams s)
     return allImported ? 0 : 1;
 }
 
+// Archives the chosen folders of an IMAP account, read-only: one line per
+// message not stored, a line per folder that failed, then a summary.
+int archiveImap(const Invocation& call, CliStreams s)
+{
+    ImapAccount account;
+    account.host = call.option(QStringLiteral("--server"));
+    const QString tls = call.option(QStringLiteral("--tls"), QStringLiteral("implicit"));
+    if (tls == QLatin1String("implicit"))
+        account.tls = ImapAccount::Tls::Implicit;
+    else if (tls == QLatin1String("starttls"))
+        account.tls = ImapAccount::Tls::StartTls;
+    else if (tls == QLatin1String("none"))
+        account.tls = ImapAccount::Tls::None;
+    else {
+        s.err << "tallowin-cli: --tls takes implicit, starttls or none\n";
+        return 2;
+    }
+    bool numeric = true;
+    const int port
+        = call.option(QStringLiteral("--port"),
+                      account.tls == ImapAccount::Tls::Implicit ? QStringLiteral("993") : QStringLiteral("143"))
+              .toInt(&numeric);
+    const int commitEvery = call.option(QStringLiteral("--commit-every"), QStringLiteral("100")).toInt(&numeric);
+    if (!numeric || port < 1 || port > 65535 || commitEvery < 1 || account.host.isEmpty()) {
+        s.err << "tallowin-cli: archive imap needs --server NAME, a --port from 1 to 65535 and a --commit-every of 1 "
+                 "or more\n";
+        return 2;
+    }
+    account.port = quint16(port);
+    account.user = call.option(QStringLiteral("--user"));
+    QFile passwordFile(call.option(QStringLiteral("--password-file")));
+    if (!passwordFile.open(QIODevice::ReadOnly)) {
+        s.err << "tallowin-cli: cannot read the password file " << passwordFile.fileName() << '\n';
+        return 2;
+    }
+    // The first line, as an editor leaves it.
+    account.password = QString::fromUtf8(passwordFile.readLine()).remove(u'\n').remove(u'\r');
+    const QString ca = call.option(QStringLiteral("--ca-file"));
+    account.verify = ca.compare(QLatin1String("noverify"), Qt::CaseInsensitive) != 0;
+    account.caFile = account.verify ? ca : QString();
+
+    OpenArchive archive;
+    if (!openArchive(archive, call.host, call.arguments.first(), s))
+        return 1;
+    ImapSession session;
+    QString error;
+    if (!session.open(account, &error)) {
+        s.err << error << '\n';
+        return 1;
+    }
+    ImapArchive::Options options;
+    const QString folders = call.option(QStringLiteral("--folders"));
+    if (!folders.isEmpty())
+        options.folders = folders.split(u',', Qt::SkipEmptyParts);
+    options.commitEvery = commitEvery;
+    options.accountRows = accountRowsInUse();
+    options.refused = [&s](const MailboxImport::Refusal& r) {
+        s.out << r.mailbox << " #" << r.position << ": " << r.reason << '\n';
+        s.out.flush();
+    };
+    const ImapArchive::Summary summary = ImapArchive::run(
+        archive.dm, session, ImapArchive::accountKey(account.user, account.host, account.port), options);
+    session.logout();
+    for (const QString& failure : summary.failures)
+        s.err << QString(failure).replace(QLatin1String("\r\n"), QLatin1String(" ")) << '\n';
+    s.out << account.host << ": " << summary.messages.describe() << '\n';
+    return summary.ok() ? 0 : 1;
+}
+
 int initDefault(const Invocation&, CliStreams s)
 {
     const DefaultArchiveSetup setup
@@ -561,6 +636,17 @@ const std::map<QString, Verb>& verbs()
           {},
           importMailboxes,
           {QStringLiteral("--commit-every")}}},
+        {QStringLiteral("imap"),
+         {"archive imap [--host HOST] DB --server NAME [--port N] [--tls implicit|starttls|none] --user USER "
+          "--password-file FILE [--ca-file PEM|noverify] [--folders A,B,...] [--commit-every N]",
+          1,
+          1,
+          true,
+          {},
+          archiveImap,
+          {QStringLiteral("--server"), QStringLiteral("--port"), QStringLiteral("--tls"), QStringLiteral("--user"),
+           QStringLiteral("--password-file"), QStringLiteral("--ca-file"), QStringLiteral("--folders"),
+           QStringLiteral("--commit-every")}}},
         {QStringLiteral("init-default"), {"archive init-default", 0, 0, false, {}, initDefault}},
     };
     return table;

@@ -2,6 +2,9 @@
 
 #include "imap/ModifiedUtf7.h"
 
+#include <QLocale>
+#include <QTimeZone>
+
 #include <algorithm>
 
 namespace ImapData {
@@ -113,6 +116,8 @@ std::optional<Fetched> fetchedMessage(const ImapResponse& response)
                 return std::nullopt;
             fetched.uid = *uid;
             haveUid = true;
+        } else if (name.isAtom("INTERNALDATE")) {
+            fetched.internalDate = internalDate(value.text);
         } else if (name.isAtom("BODY[]") || name.isAtom("RFC822")) {
             if (value.kind == ImapValue::Kind::List)
                 return std::nullopt;
@@ -123,6 +128,26 @@ std::optional<Fetched> fetchedMessage(const ImapResponse& response)
     if (!haveUid || !haveBody)
         return std::nullopt;
     return fetched;
+}
+
+QDateTime internalDate(const QByteArray& text)
+{
+    const QByteArray trimmed = text.trimmed();
+    const qsizetype zone = trimmed.lastIndexOf(' ');
+    if (zone < 0 || trimmed.size() - zone != 6)
+        return {};
+    const QByteArray offset = trimmed.mid(zone + 1);
+    bool ok = false;
+    const int hhmm = offset.mid(1).toInt(&ok);
+    if (!ok || (offset.at(0) != '+' && offset.at(0) != '-') || hhmm % 100 >= 60)
+        return {};
+    QDateTime local = QLocale::c().toDateTime(QString::fromLatin1(trimmed.left(zone)).simplified(),
+                                              QStringLiteral("d-MMM-yyyy hh:mm:ss"));
+    if (!local.isValid())
+        return {};
+    const int seconds = (hhmm / 100 * 3600 + hhmm % 100 * 60) * (offset.at(0) == '-' ? -1 : 1);
+    local.setTimeZone(QTimeZone(seconds));
+    return local;
 }
 
 QByteArray uidSet(QList<quint32> uids)

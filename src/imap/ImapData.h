@@ -2,6 +2,7 @@
 
 #include "imap/ImapResponse.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <optional>
@@ -35,8 +36,12 @@ struct Fetched
 {
     quint32 uid = 0;
     QByteArray bytes;
+    QDateTime internalDate; // when the server received it; invalid when not sent
 };
 std::optional<Fetched> fetchedMessage(const ImapResponse& response);
+
+// INTERNALDATE's form, "13-Dec-2026 09:05:00 +0900"; invalid when not so.
+QDateTime internalDate(const QByteArray& text);
 
 // "1:5,8,10:12": a UID set for a command, ascending runs joined.
 QByteArray uidSet(QList<quint32> uids);

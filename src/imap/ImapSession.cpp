@@ -260,7 +260,7 @@ bool ImapSession::fetch(const QList<quint32>& uids, const std::function<void(con
     if (uids.isEmpty())
         return true;
     return command(
-        "UID FETCH " + ImapData::uidSet(uids) + " (UID BODY.PEEK[])",
+        "UID FETCH " + ImapData::uidSet(uids) + " (UID INTERNALDATE BODY.PEEK[])",
         [&each](const ImapResponse& r) {
             if (const auto fetched = ImapData::fetchedMessage(r))
                 each(*fetched);

@@ -21,4 +21,8 @@ inline const QString kBadResponse = QStringLiteral("IMAP サーバーの応答�
 inline const QString kRefused = QStringLiteral("IMAP サーバーが %1 を受け付けません: %2");
 inline const QString kNoUidValidity = QStringLiteral("IMAP サーバーがフォルダーの UIDVALIDITY を返しません");
 
+inline const QString kNoSuchFolder = QStringLiteral("IMAP サーバーにフォルダーがありません: %1");
+inline const QString kFolderFailed = QStringLiteral("フォルダー %1: %2");
+inline const QString kStateFailed = QStringLiteral("フォルダーの取り込み状況を記録できません: %1");
+
 } // namespace ImapTexts

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void badBytesEndTheReading();
     void folders();
     void codesSearchAndFetch();
+    void internalDates();
     void uidSets();
 };
 
@@ -211,6 +212,18 @@ void TestImapResponse::codesSearchAndFetch()
     QVERIFY(empty->bytes.isEmpty());
     QVERIFY(!ImapData::fetchedMessage(r.at(7))); // no body
     QVERIFY(!ImapData::fetchedMessage(r.at(8))); // no UID 0
+}
+
+// The server's receipt dates a message that carries no date of its own.
+void TestImapResponse::internalDates()
+{
+    const QDateTime tokyo = ImapData::internalDate(" 3-Dec-2026 09:05:00 +0900");
+    QCOMPARE(tokyo.toUTC(), QDateTime(QDate(2026, 12, 3), QTime(0, 5), Qt::UTC));
+    QCOMPARE(ImapData::internalDate("13-Dec-2026 11:46:22 -0130").toUTC(),
+             QDateTime(QDate(2026, 12, 13), QTime(13, 16, 22), Qt::UTC));
+    for (const char* bad :
+         {"", "13-Dec-2026 11:46:22", "13-Foo-2026 11:46:22 +0000", "13-Dec-2026 11:46:22 +0099", "x +0000"})
+        QVERIFY2(!ImapData::internalDate(bad).isValid(), bad);
 }
 
 void TestImapResponse::uidSets()

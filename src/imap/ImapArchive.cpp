@@ -1,0 +1,204 @@
+#include "imap/ImapArchive.h"
+
+#include "archive/MessageImporter.h"
+#include "archive/TDm_Ldb.h"
+#include "imap/ImapFolderState.h"
+#include "imap/ImapSession.h"
+#include "imap/ImapTexts.h"
+
+using namespace ImapTexts;
+
+namespace ImapArchive {
+
+namespace {
+
+// "送信済み_12.eml": the folder's hierarchy and anything a file name must
+// not hold become "_".
+QString storedName(const QString& folder, quint32 uid)
+{
+    QString name = folder;
+    for (QChar& c : name) {
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20)
+            c = u'_';
+    }
+    return name + u'_' + QString::number(uid) + QStringLiteral(".eml");
+}
+
+class Run
+{
+public:
+    Run(TDm_Ldb& dm, ImapSession& session, const QString& account, const Options& options)
+        : m_dm(dm)
+        , m_session(session)
+        , m_account(account)
+        , m_options(options)
+        , m_importer(dm, m_importOptions)
+    {
+        m_importOptions.accountRows = options.accountRows;
+        m_importOptions.refused = options.refused;
+        // Commits are this run's: each with the folder's state.
+        m_importOptions.commitEvery = 1 << 30;
+        m_importOptions.progress = [this](const MailboxImport::Summary&) {
+            ++m_done;
+            return !m_options.progress || m_options.progress(m_folder, m_done, m_total);
+        };
+    }
+
+    Summary run()
+    {
+        if (!m_importer.open()) {
+            m_summary.failures << m_importer.summary().error;
+            return finish();
+        }
+        QString error;
+        if (!ImapFolderState::ensureTable(m_dm.database(), &error)) {
+            m_summary.failures << kStateFailed.arg(error);
+            return finish();
+        }
+        QList<ImapData::Folder> folders;
+        if (!m_session.listFolders(&folders, &error)) {
+            m_summary.failures << error;
+            return finish();
+        }
+        for (const ImapData::Folder& folder : chosen(folders)) {
+            if (!archiveFolder(folder))
+                break;
+        }
+        return finish();
+    }
+
+private:
+    QList<ImapData::Folder> chosen(const QList<ImapData::Folder>& folders)
+    {
+        QList<ImapData::Folder> out;
+        if (m_options.folders.isEmpty()) {
+            for (const ImapData::Folder& f : folders) {
+                if (chosenByDefault(f))
+                    out << f;
+            }
+            return out;
+        }
+        for (const QString& wanted : m_options.folders) {
+            const auto found = std::find_if(folders.begin(), folders.end(), [&](const ImapData::Folder& f) {
+                return f.name == wanted
+                    || (wanted.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0
+                        && f.name.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0);
+            });
+            if (found == folders.end() || !found->selectable())
+                m_summary.failures << kNoSuchFolder.arg(wanted);
+            else
+                out << *found;
+        }
+        return out;
+    }
+
+    // False when the run cannot go on (the connection or the archive failed,
+    // or it was cancelled).
+    bool archiveFolder(const ImapData::Folder& folder)
+    {
+        m_folder = folder.name;
+        QString error;
+        ImapSession::Examined examined;
+        if (!m_session.examine(folder.wireName, &examined, &error)) {
+            m_summary.failures << kFolderFailed.arg(folder.name, error);
+            return m_session.isOpen();
+        }
+        const ImapFolderState::State stored
+            = ImapFolderState::read(m_dm.database(), m_account, folder.wireName, &error);
+        if (!error.isEmpty()) {
+            m_summary.failures << kStateFailed.arg(error);
+            return false;
+        }
+        // A changed UIDVALIDITY numbers every message afresh: all are read
+        // again, and what is archived already is left alone.
+        const bool sameNumbers = stored.known && stored.uidValidity == examined.uidValidity;
+        QList<quint32> uids;
+        if (!m_session.uidsFrom(sameNumbers ? stored.lastUid + 1 : 1, &uids, &error)) {
+            m_summary.failures << kFolderFailed.arg(folder.name, error);
+            return m_session.isOpen();
+        }
+        m_done = 0;
+        m_total = int(uids.size());
+        ImapFolderState::State state{true, examined.uidValidity, sameNumbers ? stored.lastUid : 0};
+        for (qsizetype at = 0; at < uids.size(); at += m_options.commitEvery) {
+            const QList<quint32> chunk = uids.mid(at, m_options.commitEvery);
+            bool going = true;
+            const bool fetched = m_session.fetch(
+                chunk,
+                [&](const ImapData::Fetched& f) {
+                    if (going)
+                        going = m_importer.add(f.bytes, storedName(folder.name, f.uid), f.internalDate,
+                                               {folder.name, int(f.uid)});
+                },
+                &error);
+            // Only a chunk that came whole moves the folder's mark on; what
+            // came of a broken one is stored, and found archived next time.
+            const bool whole = fetched && going;
+            if (whole)
+                state.lastUid = qMax(state.lastUid, chunk.last());
+            if (!m_importer.commit(writeState(folder.wireName, state))) {
+                m_summary.failures << m_importer.summary().error;
+                return false;
+            }
+            if (!fetched) {
+                m_summary.failures << kFolderFailed.arg(folder.name, error);
+                return m_session.isOpen();
+            }
+            if (!going)
+                return false;
+        }
+        // An empty folder, or one already complete: its numbers are noted.
+        if (uids.isEmpty() && !m_importer.commit(writeState(folder.wireName, state))) {
+            m_summary.failures << m_importer.summary().error;
+            return false;
+        }
+        return true;
+    }
+
+    std::function<bool(QString*)> writeState(const QByteArray& folder, const ImapFolderState::State& state)
+    {
+        return [this, folder, state](QString* error) {
+            return ImapFolderState::write(m_dm.database(), m_account, folder, state, error);
+        };
+    }
+
+    Summary finish()
+    {
+        m_summary.messages = m_importer.summary();
+        m_summary.messages.error.clear();
+        return m_summary;
+    }
+
+    TDm_Ldb& m_dm;
+    ImapSession& m_session;
+    QString m_account;
+    const Options& m_options;
+    MailboxImport::Options m_importOptions;
+    MessageImporter m_importer;
+    Summary m_summary;
+    QString m_folder;
+    int m_done = 0;
+    int m_total = 0;
+};
+
+} // namespace
+
+bool chosenByDefault(const ImapData::Folder& folder)
+{
+    if (!folder.selectable())
+        return false;
+    return folder.name.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0
+        || folder.specialUse() == QLatin1String("\\Sent");
+}
+
+QString accountKey(const QString& user, const QString& host, quint16 port)
+{
+    return user + u'@' + host.toLower() + u':' + QString::number(port);
+}
+
+Summary run(TDm_Ldb& dm, ImapSession& session, const QString& account, const Options& options)
+{
+    return Run(dm, session, account, options).run();
+}
+
+} // namespace ImapArchive

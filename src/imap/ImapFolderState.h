@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+
+// What the archive remembers of each IMAP folder it has archived: the
+// folder's UIDVALIDITY and the highest UID archived under it. Kept in a
+// table of the archive itself (made on first use; no other table changes),
+// written in the transaction that stores the messages it counts, so that a
+// run killed part-way leaves it true.
+namespace ImapFolderState {
+
+struct State
+{
+    bool known = false;
+    quint32 uidValidity = 0;
+    quint32 lastUid = 0;
+};
+
+bool ensureTable(QSqlDatabase db, QString* error);
+State read(QSqlDatabase db, const QString& account, const QByteArray& folder, QString* error);
+bool write(QSqlDatabase db, const QString& account, const QByteArray& folder, const State& state, QString* error);
+
+} // namespace ImapFolderState

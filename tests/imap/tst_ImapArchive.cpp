@@ -1,0 +1,263 @@
+#include "archive/Registration.h"
+#include "imap/ImapArchive.h"
+#include "imap/ImapSession.h"
+#include "sender/MailCharset.h"
+#include "support/ArchiveFixture.h"
+#include "support/DovecotTestServer.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QtTest>
+
+#include <csignal>
+
+// Archiving an account from a real Dovecot: every message of the chosen
+// folders byte for byte, nothing fetched twice, new mail in the next run,
+// a killed run completed without duplicates, a renumbered folder, and the
+// server unchanged.
+class TestImapArchive : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstRunThenOnlyNewMail();
+    void chosenFoldersAndAMissingOne();
+    void cancelledRunIsCompletedWithoutDuplicates();
+    void renumberedFolderIsPassedAgain();
+    void killedCommandLineRunIsCompleted();
+
+private:
+    ImapAccount account() const;
+    ImapArchive::Summary archive(const ImapArchive::Options& options = {});
+    // A few hundred messages: Japanese in ISO-2022-JP and UTF-8, some
+    // without a Message-ID, some with an attachment.
+    void deliverMany(const QString& folder, int count, int first);
+    QList<QByteArray> storedBytes() const;
+
+    std::unique_ptr<DovecotTestServer> m_server;
+    ArchiveFixture m_archive;
+};
+
+void TestImapArchive::initTestCase()
+{
+    useProcessWideFirebirdLockFolder();
+    if (!DovecotTestServer::available())
+        QSKIP("Dovecot is not installed");
+}
+
+void TestImapArchive::init()
+{
+    m_server = std::make_unique<DovecotTestServer>();
+    QString error;
+    QVERIFY2(m_server->start(&error), qPrintable(error));
+    QVERIFY(m_archive.setUp());
+}
+
+void TestImapArchive::cleanup()
+{
+    m_archive.tearDown();
+    m_server.reset();
+}
+
+ImapAccount TestImapArchive::account() const
+{
+    ImapAccount a;
+    a.host = QStringLiteral("127.0.0.1");
+    a.port = m_server->implicitPort();
+    a.user = DovecotTestServer::kUser;
+    a.password = DovecotTestServer::kPassword;
+    a.caFile = m_server->caFile();
+    a.timeoutSeconds = 30;
+    return a;
+}
+
+ImapArchive::Summary TestImapArchive::archive(const ImapArchive::Options& options)
+{
+    ImapSession session;
+    QString error;
+    if (!session.open(account(), &error)) {
+        ImapArchive::Summary failed;
+        failed.failures << error;
+        return failed;
+    }
+    ImapArchive::Options o = options;
+    if (o.commitEvery == 100)
+        o.commitEvery = 25;
+    return ImapArchive::run(*m_archive.dm, session, QStringLiteral("test"), o);
+}
+
+void TestImapArchive::deliverMany(const QString& folder, int count, int first)
+{
+    for (int i = first; i < first + count; ++i) {
+        QByteArray m;
+        if (i % 7 != 3)
+            m += "Message-ID: <m" + QByteArray::number(i) + "@imap.test>\r\n";
+        m += "Date: Mon, 1 Jan 2024 09:" + QByteArray::number(10 + i % 50) + ":00 +0900\r\n";
+        m += "From: =?UTF-8?B?5bGx55Sw?= <yamada@example.jp>\r\nTo: archiver@example.jp\r\n";
+        if (i % 2 == 0) {
+            m += "Subject: =?ISO-2022-JP?B?GyRCOC46UBsoQg==?= " + QByteArray::number(i) + "\r\n";
+            m += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=ISO-2022-JP\r\n\r\n";
+            m += MailCharsets::encode(QStringLiteral("見積書 %1 をお送りします。\r\n").arg(i), MailCharset::Iso2022Jp)
+                     .value();
+        } else if (i % 5 == 1) {
+            m += "Subject: with attachment " + QByteArray::number(i)
+                + "\r\nMIME-Version: 1.0\r\n"
+                  "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain; "
+                  "charset=UTF-8\r\n\r\n"
+                  "添付を送ります\r\n--b\r\nContent-Type: application/octet-stream; name=a.bin\r\n"
+                  "Content-Transfer-Encoding: base64\r\n\r\nAAECAwQF\r\n--b--\r\n";
+        } else {
+            m += "Subject: UTF-8 " + QByteArray::number(i) + "\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n";
+            m += QStringLiteral("本文 %1\r\n").arg(i).toUtf8();
+        }
+        m_server->deliver(folder, m);
+    }
+}
+
+QList<QByteArray> TestImapArchive::storedBytes() const
+{
+    QList<QByteArray> out;
+    QSqlQuery q(m_archive.dm->database());
+    q.exec(QStringLiteral("select MailDat from Message_DatTBL"));
+    while (q.next())
+        out << q.value(0).toByteArray();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+namespace {
+QList<QByteArray> sorted(QList<QByteArray> list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
+}
+} // namespace
+
+void TestImapArchive::firstRunThenOnlyNewMail()
+{
+    deliverMany(QString(), 150, 0);
+    deliverMany(QStringLiteral("Sent"), 60, 1000);
+    deliverMany(QStringLiteral("Trash"), 10, 2000);
+    deliverMany(QStringLiteral("アーカイブ/2025"), 5, 3000);
+    const QStringList before = m_server->flagState();
+    ImapArchive::Summary s = archive();
+    QVERIFY2(s.ok(), qPrintable(s.failures.join(u'\n') + s.messages.describe()));
+    QCOMPARE(s.messages.registered, 210);
+    // Byte for byte what the server holds, Inbox and Sent, not Trash.
+    QCOMPARE(storedBytes(), sorted(m_server->messages(QString()) + m_server->messages(QStringLiteral("Sent"))));
+    QCOMPARE(m_archive.rows("Message_IdxTbl"), 210);
+    // Stored as FOLDER_UID.eml.
+    QSqlQuery q(m_archive.dm->database());
+    q.exec(QStringLiteral("select count(*) from Message_DatTBL where Message_FileName starting with 'Sent_'"));
+    q.next();
+    QCOMPARE(q.value(0).toInt(), 60);
+    q.finish();
+    // Nothing to fetch the second time.
+    s = archive();
+    QVERIFY(s.ok());
+    QCOMPARE(s.messages.handled(), 0);
+    // New mail is archived by the next run, and only that.
+    deliverMany(QString(), 3, 500);
+    s = archive();
+    QCOMPARE(s.messages.registered, 3);
+    QCOMPARE(s.messages.handled(), 3);
+    QCOMPARE(m_archive.rows("Message_IdxTbl"), 213);
+    // The server's messages and flags: as they were (new mail aside).
+    QStringList after = m_server->flagState();
+    QCOMPARE(after.size(), before.size() + 3);
+    for (const QString& entry : before)
+        QVERIFY2(after.contains(entry)
+                     || after.contains(QString(entry).replace(QLatin1String("new/"), QLatin1String("cur/"))),
+                 qPrintable(entry));
+    for (const QString& entry : after)
+        QVERIFY2(!entry.contains(QLatin1String(":2,S")) && !entry.contains(QLatin1String(":2,T")), qPrintable(entry));
+}
+
+void TestImapArchive::chosenFoldersAndAMissingOne()
+{
+    deliverMany(QStringLiteral("アーカイブ/2025"), 5, 3000);
+    deliverMany(QString(), 4, 0);
+    ImapArchive::Options options;
+    options.folders = QStringList{QStringLiteral("アーカイブ/2025"), QStringLiteral("消えたフォルダー")};
+    const ImapArchive::Summary s = archive(options);
+    QCOMPARE(s.messages.registered, 5);
+    QCOMPARE(s.failures, QStringList{QStringLiteral("IMAP サーバーにフォルダーがありません: 消えたフォルダー")});
+    QVERIFY(!s.ok());
+}
+
+void TestImapArchive::cancelledRunIsCompletedWithoutDuplicates()
+{
+    deliverMany(QString(), 120, 0);
+    ImapArchive::Options options;
+    options.commitEvery = 20;
+    options.progress = [](const QString&, int done, int) { return done < 47; };
+    ImapArchive::Summary s = archive(options);
+    QVERIFY(s.messages.cancelled);
+    QCOMPARE(m_archive.rows("Message_IdxTbl"), 47);
+    options.progress = {};
+    s = archive(options);
+    QVERIFY2(s.ok(), qPrintable(s.failures.join(u'\n')));
+    QCOMPARE(m_archive.rows("Message_IdxTbl"), 120);
+    QCOMPARE(s.messages.registered + s.messages.alreadyArchived, 120 - 40); // from the last whole batch on
+    QCOMPARE(storedBytes(), sorted(m_server->messages(QString())));
+}
+
+void TestImapArchive::renumberedFolderIsPassedAgain()
+{
+    deliverMany(QString(), 30, 0);
+    QCOMPARE(archive().messages.registered, 30);
+    QVERIFY(m_server->renumber(QString()));
+    const ImapArchive::Summary s = archive();
+    QVERIFY2(s.ok(), qPrintable(s.failures.join(u'\n')));
+    QCOMPARE(s.messages.registered, 0);
+    QCOMPARE(s.messages.alreadyArchived, 30);
+    QCOMPARE(m_archive.rows("Message_IdxTbl"), 30);
+}
+
+// Killed at whatever moment, the command line's next run leaves the
+// archive with every message once.
+void TestImapArchive::killedCommandLineRunIsCompleted()
+{
+    deliverMany(QString(), 300, 0);
+    m_archive.dm->close();
+    const QString cli = qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli");
+    const QString passwordFile = m_archive.env->root() + QStringLiteral("/password");
+    TestEnvironment::writeFile(passwordFile, DovecotTestServer::kPassword.toUtf8() + '\n');
+    const QStringList arguments{QStringLiteral("archive"),
+                                QStringLiteral("imap"),
+                                m_archive.archive,
+                                QStringLiteral("--server"),
+                                QStringLiteral("127.0.0.1"),
+                                QStringLiteral("--port"),
+                                QString::number(m_server->plainPort()),
+                                QStringLiteral("--tls"),
+                                QStringLiteral("starttls"),
+                                QStringLiteral("--user"),
+                                DovecotTestServer::kUser,
+                                QStringLiteral("--password-file"),
+                                passwordFile,
+                                QStringLiteral("--ca-file"),
+                                m_server->caFile(),
+                                QStringLiteral("--commit-every"),
+                                QStringLiteral("10")};
+    QProcess first;
+    first.start(cli, arguments);
+    QVERIFY(first.waitForStarted());
+    QTest::qWait(900);
+    ::kill(pid_t(first.processId()), SIGKILL);
+    first.waitForFinished();
+    QProcess second;
+    second.start(cli, arguments);
+    QVERIFY(second.waitForFinished(120000));
+    QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+    QVERIFY2(second.readAllStandardOutput().contains("127.0.0.1: "), "no summary");
+    QVERIFY(m_archive.dm->open());
+    QCOMPARE(m_archive.rows("Message_IdxTbl"), 300);
+    QCOMPARE(storedBytes(), sorted(m_server->messages(QString())));
+}
+
+QTEST_GUILESS_MAIN(TestImapArchive)
+#include "tst_ImapArchive.moc"
