@@ -546,8 +546,8 @@ int archiveImap(const Invocation& call, CliStreams s)
         s.out << r.mailbox << " #" << r.position << ": " << r.reason << '\n';
         s.out.flush();
     };
-    const ImapArchive::Summary summary = ImapArchive::run(
-        archive.dm, session, ImapArchive::accountKey(account.user, account.host, account.port), options);
+    const ImapArchive::Summary summary
+        = ImapArchive::run(archive.dm, session, ImapArchive::accountKey(account.user, account.host), options);
     session.logout();
     for (const QString& failure : summary.failures)
         s.err << QString(failure).replace(QLatin1String("\r\n"), QLatin1String(" ")) << '\n';

@@ -191,9 +191,9 @@ bool chosenByDefault(const ImapData::Folder& folder)
         || folder.specialUse() == QLatin1String("\\Sent");
 }
 
-QString accountKey(const QString& user, const QString& host, quint16 port)
+QString accountKey(const QString& user, const QString& host)
 {
-    return user + u'@' + host.toLower() + u':' + QString::number(port);
+    return user + u'@' + host.trimmed().toLower();
 }
 
 Summary run(TDm_Ldb& dm, ImapSession& session, const QString& account, const Options& options)

@@ -42,8 +42,9 @@ struct Summary
 // Inbox and the sent folder; never Trash or Junk.
 bool chosenByDefault(const ImapData::Folder& folder);
 
-// "user@host:port": whose folders the archive remembers.
-QString accountKey(const QString& user, const QString& host, quint16 port);
+// "user@host": whose folders the archive remembers; the same mailbox
+// reached through another port or TLS mode is the same account.
+QString accountKey(const QString& user, const QString& host);
 
 Summary run(TDm_Ldb& dm, ImapSession& session, const QString& account, const Options& options);
 

@@ -6,7 +6,7 @@
 
 namespace ImapFolderState {
 
-// The account ("user@host:port") and the folder as the server names it
+// The account ("user@host") and the folder as the server names it
 // (modified UTF-7: ASCII), within what an index key of the archive holds.
 bool ensureTable(QSqlDatabase db, QString* error)
 {

@@ -4,7 +4,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
-// What the archive remembers of each IMAP folder it has archived: the
+// What the archive remembers of each IMAP folder it has archived, by
+// account ("user@host") and folder: the
 // folder's UIDVALIDITY and the highest UID archived under it. Kept in a
 // table of the archive itself (made on first use; no other table changes),
 // written in the transaction that stores the messages it counts, so that a

@@ -53,7 +53,7 @@ QString ImapSession::socketError() const
     case QAbstractSocket::HostNotFoundError:
         return kHostNotFound.arg(m_host);
     case QAbstractSocket::ConnectionRefusedError:
-        return kConnectionRefused.arg(m_host).arg(m_socket->peerPort());
+        return kConnectionRefused.arg(m_host).arg(m_port);
     case QAbstractSocket::SocketTimeoutError:
         return kTimedOut;
     case QAbstractSocket::SslHandshakeFailedError: {
@@ -74,6 +74,7 @@ bool ImapSession::open(const ImapAccount& account, QString* error)
     logout();
     m_timeoutMs = qMax(1, account.timeoutSeconds) * 1000;
     m_host = account.host;
+    m_port = account.port;
     if (account.tls == ImapAccount::Tls::None && !onLoopback(account.host)) {
         *error = kPlainOnlyOnLoopback;
         return false;

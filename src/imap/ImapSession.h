@@ -79,5 +79,6 @@ private:
     int m_tag = 0;
     int m_timeoutMs = 60000;
     QString m_host;
+    quint16 m_port = 0;
     bool m_loggedIn = false;
 };

@@ -30,8 +30,9 @@ private Q_SLOTS:
     void killedCommandLineRunIsCompleted();
 
 private:
-    ImapAccount account() const;
-    ImapArchive::Summary archive(const ImapArchive::Options& options = {});
+    ImapAccount account(ImapAccount::Tls tls = ImapAccount::Tls::Implicit) const;
+    ImapArchive::Summary archive(const ImapArchive::Options& options = {},
+                                 ImapAccount::Tls tls = ImapAccount::Tls::Implicit);
     // A few hundred messages: Japanese in ISO-2022-JP and UTF-8, some
     // without a Message-ID, some with an attachment.
     void deliverMany(const QString& folder, int count, int first);
@@ -62,11 +63,12 @@ void TestImapArchive::cleanup()
     m_server.reset();
 }
 
-ImapAccount TestImapArchive::account() const
+ImapAccount TestImapArchive::account(ImapAccount::Tls tls) const
 {
     ImapAccount a;
     a.host = QStringLiteral("127.0.0.1");
-    a.port = m_server->implicitPort();
+    a.tls = tls;
+    a.port = tls == ImapAccount::Tls::Implicit ? m_server->implicitPort() : m_server->plainPort();
     a.user = DovecotTestServer::kUser;
     a.password = DovecotTestServer::kPassword;
     a.caFile = m_server->caFile();
@@ -74,11 +76,11 @@ ImapAccount TestImapArchive::account() const
     return a;
 }
 
-ImapArchive::Summary TestImapArchive::archive(const ImapArchive::Options& options)
+ImapArchive::Summary TestImapArchive::archive(const ImapArchive::Options& options, ImapAccount::Tls tls)
 {
     ImapSession session;
     QString error;
-    if (!session.open(account(), &error)) {
+    if (!session.open(account(tls), &error)) {
         ImapArchive::Summary failed;
         failed.failures << error;
         return failed;
@@ -86,7 +88,7 @@ ImapArchive::Summary TestImapArchive::archive(const ImapArchive::Options& option
     ImapArchive::Options o = options;
     if (o.commitEvery == 100)
         o.commitEvery = 25;
-    return ImapArchive::run(*m_archive.dm, session, QStringLiteral("test"), o);
+    return ImapArchive::run(*m_archive.dm, session, ImapArchive::accountKey(account().user, account().host), o);
 }
 
 void TestImapArchive::deliverMany(const QString& folder, int count, int first)
@@ -155,8 +157,8 @@ void TestImapArchive::firstRunThenOnlyNewMail()
     q.next();
     QCOMPARE(q.value(0).toInt(), 60);
     q.finish();
-    // Nothing to fetch the second time.
-    s = archive();
+    // Nothing to fetch the second time, through another port and TLS mode too.
+    s = archive({}, ImapAccount::Tls::StartTls);
     QVERIFY(s.ok());
     QCOMPARE(s.messages.handled(), 0);
     // New mail is archived by the next run, and only that.

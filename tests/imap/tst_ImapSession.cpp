@@ -89,6 +89,10 @@ void TestImapSession::refusals()
     plainAway.host = QStringLiteral("mail.example.com");
     QVERIFY(!session.open(plainAway, &error));
     QCOMPARE(error, ImapTexts::kPlainOnlyOnLoopback);
+    ImapAccount closed = account(ImapAccount::Tls::Implicit);
+    closed.port = 1;
+    QVERIFY(!session.open(closed, &error));
+    QCOMPARE(error, ImapTexts::kConnectionRefused.arg(QStringLiteral("127.0.0.1")).arg(1));
     ImapAccount nowhere = account(ImapAccount::Tls::Implicit);
     nowhere.host = QStringLiteral("no-such-host.invalid");
     QVERIFY(!session.open(nowhere, &error));
