@@ -32,17 +32,9 @@ public:
         , m_session(session)
         , m_account(account)
         , m_options(options)
+        , m_importOptions(importOptions())
         , m_importer(dm, m_importOptions)
-    {
-        m_importOptions.accountRows = options.accountRows;
-        m_importOptions.refused = options.refused;
-        // Commits are this run's: each with the folder's state.
-        m_importOptions.commitEvery = 1 << 30;
-        m_importOptions.progress = [this](const MailboxImport::Summary&) {
-            ++m_done;
-            return !m_options.progress || m_options.progress(m_folder, m_done, m_total);
-        };
-    }
+    { }
 
     Summary run()
     {
@@ -68,6 +60,22 @@ public:
     }
 
 private:
+    // Set before the importer is made: its batch takes the size then.
+    MailboxImport::Options importOptions()
+    {
+        MailboxImport::Options o;
+        o.accountRows = m_options.accountRows;
+        o.refused = m_options.refused;
+        // Commits are this run's, one a fetched batch, each with the
+        // folder's state: the importer's own batch never fills.
+        o.commitEvery = 1 << 30;
+        o.progress = [this](const MailboxImport::Summary&) {
+            ++m_done;
+            return !m_options.progress || m_options.progress(m_folder, m_done, m_total);
+        };
+        return o;
+    }
+
     QList<ImapData::Folder> chosen(const QList<ImapData::Folder>& folders)
     {
         QList<ImapData::Folder> out;

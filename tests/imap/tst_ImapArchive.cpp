@@ -223,7 +223,7 @@ void TestImapArchive::renumberedFolderIsPassedAgain()
 // archive with every message once.
 void TestImapArchive::killedCommandLineRunIsCompleted()
 {
-    deliverMany(QString(), 300, 0);
+    deliverMany(QString(), 1500, 0);
     m_archive.dm->close();
     const QString cli = qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli");
     const QString passwordFile = m_archive.env->root() + QStringLiteral("/password");
@@ -248,16 +248,21 @@ void TestImapArchive::killedCommandLineRunIsCompleted()
     QProcess first;
     first.start(cli, arguments);
     QVERIFY(first.waitForStarted());
-    QTest::qWait(900);
-    ::kill(pid_t(first.processId()), SIGKILL);
+    // About half-way; a run that has ended already is not killed (and a
+    // process id of 0 would name this test's own process group).
+    QTest::qWait(700);
+    const qint64 pid = first.processId();
+    const bool killed = pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
     first.waitForFinished();
+    if (!killed)
+        qWarning("the first run ended before it could be killed");
     QProcess second;
     second.start(cli, arguments);
     QVERIFY(second.waitForFinished(120000));
     QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
     QVERIFY2(second.readAllStandardOutput().contains("127.0.0.1: "), "no summary");
     QVERIFY(m_archive.dm->open());
-    QCOMPARE(m_archive.rows("Message_IdxTbl"), 300);
+    QCOMPARE(m_archive.rows("Message_IdxTbl"), 1500);
     QCOMPARE(storedBytes(), sorted(m_server->messages(QString())));
 }
 
