@@ -128,8 +128,9 @@ private:
         m_done = 0;
         m_total = int(uids.size());
         ImapFolderState::State state{true, examined.uidValidity, sameNumbers ? stored.lastUid : 0};
-        for (qsizetype at = 0; at < uids.size(); at += m_options.commitEvery) {
-            const QList<quint32> chunk = uids.mid(at, m_options.commitEvery);
+        const int batch = qMax(1, m_options.commitEvery);
+        for (qsizetype at = 0; at < uids.size(); at += batch) {
+            const QList<quint32> chunk = uids.mid(at, batch);
             bool going = true;
             const bool fetched = m_session.fetch(
                 chunk,

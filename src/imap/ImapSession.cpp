@@ -11,6 +11,17 @@ using namespace ImapTexts;
 
 namespace {
 
+// IMAP's quoted strings carry 7-bit text without line breaks; anything
+// else (a password "wörd") goes as a literal.
+bool quotable(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        if (uchar(c) > 0x7E || uchar(c) < 0x20)
+            return false;
+    }
+    return true;
+}
+
 // An IMAP quoted string: the user name and password go as such.
 QByteArray quoted(const QString& text)
 {
@@ -119,7 +130,7 @@ bool ImapSession::open(const ImapAccount& account, QString* error)
     if (account.tls == ImapAccount::Tls::StartTls && !startTls(account, error))
         return false;
     ImapResponse tagged;
-    if (!command("LOGIN " + quoted(account.user) + ' ' + quoted(account.password), {}, error, &tagged)) {
+    if (!login(account.user.toUtf8(), account.password.toUtf8(), error, &tagged)) {
         if (tagged.status == "NO" || tagged.status == "BAD")
             *error = kLoginRefused.arg(QString::fromUtf8(tagged.statusText));
         return false;
@@ -173,6 +184,44 @@ bool ImapSession::readResponse(ImapResponse* response, QString* error)
     }
 }
 
+bool ImapSession::login(const QByteArray& user, const QByteArray& password, QString* error, ImapResponse* tagged)
+{
+    if (quotable(user) && quotable(password))
+        return command("LOGIN " + quoted(QString::fromLatin1(user)) + ' ' + quoted(QString::fromLatin1(password)), {},
+                       error, tagged);
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
+        *error = kConnectionLost;
+        return false;
+    }
+    // Each literal is sent when the server has said to go on.
+    const QByteArray tag = 'T' + QByteArray::number(++m_tag);
+    m_socket->write(tag + " LOGIN {" + QByteArray::number(user.size()) + "}\r\n");
+    if (!awaitContinuation(tag, error, tagged))
+        return false;
+    m_socket->write(user + " {" + QByteArray::number(password.size()) + "}\r\n");
+    if (!awaitContinuation(tag, error, tagged))
+        return false;
+    m_socket->write(password + "\r\n");
+    return finish(tag, "LOGIN", {}, error, tagged);
+}
+
+bool ImapSession::awaitContinuation(const QByteArray& tag, QString* error, ImapResponse* tagged)
+{
+    while (true) {
+        ImapResponse response;
+        if (!readResponse(&response, error))
+            return false;
+        if (response.isContinuation())
+            return true;
+        if (response.tag == tag) {
+            if (tagged)
+                *tagged = response;
+            *error = kRefused.arg(QStringLiteral("LOGIN"), QString::fromUtf8(response.statusText));
+            return false;
+        }
+    }
+}
+
 bool ImapSession::command(const QByteArray& text, const std::function<void(const ImapResponse&)>& untagged,
                           QString* error, ImapResponse* taggedOut)
 {
@@ -182,6 +231,14 @@ bool ImapSession::command(const QByteArray& text, const std::function<void(const
     }
     const QByteArray tag = 'T' + QByteArray::number(++m_tag);
     m_socket->write(tag + ' ' + text + "\r\n");
+    const qsizetype blank = text.indexOf(' ');
+    return finish(tag, text.left(blank < 0 ? text.size() : blank), untagged, error, taggedOut);
+}
+
+bool ImapSession::finish(const QByteArray& tag, const QByteArray& name,
+                         const std::function<void(const ImapResponse&)>& untagged, QString* error,
+                         ImapResponse* taggedOut)
+{
     while (true) {
         ImapResponse response;
         if (!readResponse(&response, error))
@@ -191,12 +248,10 @@ bool ImapSession::command(const QByteArray& text, const std::function<void(const
                 *taggedOut = response;
             if (response.status == "OK")
                 return true;
-            *error
-                = kRefused.arg(QString::fromLatin1(text.left(text.indexOf(' ') < 0 ? text.size() : text.indexOf(' '))),
-                               QString::fromUtf8(response.statusText));
+            *error = kRefused.arg(QString::fromLatin1(name), QString::fromUtf8(response.statusText));
             return false;
         }
-        if (response.status == "BYE" && !text.startsWith("LOGOUT")) {
+        if (response.status == "BYE" && name != "LOGOUT") {
             *error = kServerClosed.arg(QString::fromUtf8(response.statusText));
             return false;
         }

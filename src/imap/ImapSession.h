@@ -70,6 +70,11 @@ public:
 private:
     bool command(const QByteArray& text, const std::function<void(const ImapResponse&)>& untagged, QString* error,
                  ImapResponse* tagged = nullptr);
+    // Reads up to the command's tagged end; name: the command, for the error.
+    bool finish(const QByteArray& tag, const QByteArray& name, const std::function<void(const ImapResponse&)>& untagged,
+                QString* error, ImapResponse* tagged);
+    bool login(const QByteArray& user, const QByteArray& password, QString* error, ImapResponse* tagged);
+    bool awaitContinuation(const QByteArray& tag, QString* error, ImapResponse* tagged);
     bool readResponse(ImapResponse* response, QString* error);
     bool startTls(const ImapAccount& account, QString* error);
     QString socketError() const;
