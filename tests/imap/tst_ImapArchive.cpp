@@ -27,6 +27,7 @@ private Q_SLOTS:
     void chosenFoldersAndAMissingOne();
     void cancelledRunIsCompletedWithoutDuplicates();
     void renumberedFolderIsPassedAgain();
+    void droppedConnectionIsResumed();
     void killedCommandLineRunIsCompleted();
 
 private:
@@ -217,6 +218,32 @@ void TestImapArchive::renumberedFolderIsPassedAgain()
     QCOMPARE(s.messages.registered, 0);
     QCOMPARE(s.messages.alreadyArchived, 30);
     QCOMPARE(m_archive.rows("Message_IdxTbl"), 30);
+}
+
+// The server goes away in the middle of a fetch: the run says so, keeps
+// what it stored, and the next run completes without duplicates.
+void TestImapArchive::droppedConnectionIsResumed()
+{
+    deliverMany(QString(), 200, 0);
+    ImapArchive::Options options;
+    options.commitEvery = 30;
+    options.progress = [this](const QString&, int done, int) {
+        if (done == 75)
+            m_server->dropConnections();
+        return true;
+    };
+    ImapArchive::Summary s = archive(options);
+    QVERIFY(!s.ok());
+    QCOMPARE(s.failures.size(), 1);
+    QVERIFY2(s.failures.first().startsWith(QStringLiteral("フォルダー INBOX: IMAP サーバーとの接続が切れました")),
+             qPrintable(s.failures.first()));
+    const int kept = m_archive.rows("Message_IdxTbl");
+    QVERIFY2(kept >= 60 && kept <= 90, qPrintable(QString::number(kept)));
+    options.progress = {};
+    s = archive(options);
+    QVERIFY2(s.ok(), qPrintable(s.failures.join(u'\n')));
+    QCOMPARE(m_archive.rows("Message_IdxTbl"), 200);
+    QCOMPARE(storedBytes(), sorted(m_server->messages(QString())));
 }
 
 // Killed at whatever moment, the command line's next run leaves the

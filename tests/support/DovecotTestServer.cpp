@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -230,6 +231,24 @@ QStringList DovecotTestServer::flagState() const
     }
     out.sort();
     return out;
+}
+
+void DovecotTestServer::dropConnections()
+{
+    if (!m_process)
+        return;
+    const QString master = QString::number(m_process->processId());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": a mail process is "imap", a child of our master.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.contains("(imap)") && rest.size() > 1 && rest.at(1) == master.toLatin1())
+            ::kill(pid.toInt(), SIGKILL);
+    }
 }
 
 bool DovecotTestServer::renumber(const QString& folder)

@@ -39,6 +39,9 @@ public:
     QList<QByteArray> messages(const QString& folder) const;
     // The file names with their flags, to see that nothing changed.
     QStringList flagState() const;
+    // Kills the processes serving the logged-in connections, as a server
+    // that crashes or a network that drops them would; the server goes on.
+    void dropConnections();
     // A new UIDVALIDITY for the folder, as when a server rebuilds it.
     bool renumber(const QString& folder);
 
