@@ -22,11 +22,12 @@ bool quotable(const QByteArray& bytes)
     return true;
 }
 
-// An IMAP quoted string: the user name and password go as such.
-QByteArray quoted(const QString& text)
+// An IMAP quoted string of quotable bytes: the user name, the password, a
+// folder's name on the wire.
+QByteArray quoted(const QByteArray& text)
 {
     QByteArray out = "\"";
-    for (const char c : text.toUtf8()) {
+    for (const char c : text) {
         if (c == '"' || c == '\\')
             out += '\\';
         out += c;
@@ -187,8 +188,7 @@ bool ImapSession::readResponse(ImapResponse* response, QString* error)
 bool ImapSession::login(const QByteArray& user, const QByteArray& password, QString* error, ImapResponse* tagged)
 {
     if (quotable(user) && quotable(password))
-        return command("LOGIN " + quoted(QString::fromLatin1(user)) + ' ' + quoted(QString::fromLatin1(password)), {},
-                       error, tagged);
+        return command("LOGIN " + quoted(user) + ' ' + quoted(password), {}, error, tagged);
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
         *error = kConnectionLost;
         return false;
@@ -276,7 +276,7 @@ bool ImapSession::examine(const QByteArray& wireName, Examined* examined, QStrin
 {
     *examined = Examined();
     const bool ok = command(
-        "EXAMINE " + quoted(QString::fromLatin1(wireName)),
+        "EXAMINE " + quoted(wireName),
         [examined](const ImapResponse& r) {
             if (const auto v = ImapData::responseCode(r, "UIDVALIDITY"))
                 examined->uidValidity = *v;

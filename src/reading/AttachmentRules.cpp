@@ -47,6 +47,17 @@ bool hasEncryptedExtension(const QString& caption)
     return ext == QLatin1String(".ASC") || ext == QLatin1String(".GPG") || ext == QLatin1String(".PGP");
 }
 
+QString encryptedItemToOpen(const QString& topContentType, const QStringList& list1Captions)
+{
+    if (!topContentType.contains(QLatin1String("multipart/encrypted"), Qt::CaseInsensitive))
+        return {};
+    for (const QString& caption : list1Captions) {
+        if (hasEncryptedExtension(caption))
+            return caption;
+    }
+    return {};
+}
+
 bool list2Opens(const QString& caption)
 {
     return !hasEncryptedExtension(caption) && extensionOf(caption).toUpper() != QLatin1String(".DAT");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class MimeMessage;
 struct MimePart;
@@ -24,6 +25,11 @@ struct List1Selection
     bool decrypt = false; // DecryptGpg and SaveToDiskDGpg
 };
 List1Selection selectInList1(const QString& caption);
+
+// In a PGP/MIME mail (multipart/encrypted), the list I item whose double
+// click decrypts it: the first with an OpenPGP extension; empty for any
+// other mail.
+QString encryptedItemToOpen(const QString& topContentType, const QStringList& list1Captions);
 
 // OpenWith and OpenWithA2 for a list II item: off for .ASC, .DAT, .GPG, .PGP.
 bool list2Opens(const QString& caption);

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void list2Opening_data();
     void list2Opening();
     void refusedNames();
+    void encryptedItemToOpen();
     void safeAttachName();
     void outlookOrInternet();
     void matchingFindsFirstOfSameName();
@@ -174,6 +175,19 @@ void TestAttachmentRules::zoomArithmetic()
     QVERIFY(Zoom::factorFromPercent(QStringLiteral("70"), &f));
     QCOMPARE(f, 0.7);
     QVERIFY(!Zoom::factorFromPercent(QStringLiteral("Dummy Data"), &f));
+}
+
+// Which item the status bar names after a PGP/MIME mail is shown.
+void TestAttachmentRules::encryptedItemToOpen()
+{
+    const QString pgpMime = QStringLiteral("multipart/encrypted; protocol=\"application/pgp-encrypted\"");
+    QCOMPARE(AttachmentRules::encryptedItemToOpen(pgpMime, {"ver.dat", "encrypted.asc"}),
+             QStringLiteral("encrypted.asc"));
+    QCOMPARE(AttachmentRules::encryptedItemToOpen(QStringLiteral("Multipart/Encrypted"), {"msg.PGP", "b.gpg"}),
+             QStringLiteral("msg.PGP"));
+    QCOMPARE(AttachmentRules::encryptedItemToOpen(pgpMime, {"ver.dat"}), QString());
+    // An .asc attached to an ordinary mail is no PGP/MIME message.
+    QCOMPARE(AttachmentRules::encryptedItemToOpen(QStringLiteral("multipart/mixed"), {"key.asc"}), QString());
 }
 
 QTEST_GUILESS_MAIN(TestAttachmentRules)

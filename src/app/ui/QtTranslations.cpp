@@ -1,9 +1,10 @@
 #include "app/ui/QtTranslations.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QLibraryInfo>
 #include <QTranslator>
+
+#include <cstring>
 
 namespace {
 
@@ -21,22 +22,36 @@ public:
 
     bool isEmpty() const override { return false; }
 
+    // Every text of every widget passes through here: all but three
+    // contexts are turned away by comparing bytes, before any allocation.
     QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
     {
         Q_UNUSED(disambiguation);
         Q_UNUSED(n);
-        static const QHash<QString, QString> texts{
-            {QStringLiteral("QAbstractFileIconProvider|Folder"), QStringLiteral("フォルダー")},
-            {QStringLiteral("QAbstractFileIconProvider|Directory"), QStringLiteral("フォルダー")},
-            {QStringLiteral("QAbstractFileIconProvider|Drive"), QStringLiteral("ドライブ")},
-            {QStringLiteral("QAbstractFileIconProvider|File"), QStringLiteral("ファイル")},
-            {QStringLiteral("QAbstractFileIconProvider|%1 File"), QStringLiteral("%1 ファイル")},
-            {QStringLiteral("QAbstractFileIconProvider|Alias"), QStringLiteral("エイリアス")},
-            {QStringLiteral("QAbstractFileIconProvider|Shortcut"), QStringLiteral("ショートカット")},
-            {QStringLiteral("QSidebar|Remove"), QStringLiteral("削除")},
-            {QStringLiteral("QCalendarWidget|Today"), QStringLiteral("今日")},
+        struct Text
+        {
+            const char* context;
+            const char* source;
+            const char16_t* japanese;
         };
-        return texts.value(QLatin1String(context) + u'|' + QString::fromUtf8(sourceText));
+        static constexpr Text texts[] = {
+            {"QAbstractFileIconProvider", "Folder", u"フォルダー"},
+            {"QAbstractFileIconProvider", "Directory", u"フォルダー"},
+            {"QAbstractFileIconProvider", "Drive", u"ドライブ"},
+            {"QAbstractFileIconProvider", "File", u"ファイル"},
+            {"QAbstractFileIconProvider", "%1 File", u"%1 ファイル"},
+            {"QAbstractFileIconProvider", "Alias", u"エイリアス"},
+            {"QAbstractFileIconProvider", "Shortcut", u"ショートカット"},
+            {"QSidebar", "Remove", u"削除"},
+            {"QCalendarWidget", "Today", u"今日"},
+        };
+        if (!context || !sourceText)
+            return {};
+        for (const Text& t : texts) {
+            if (std::strcmp(context, t.context) == 0 && std::strcmp(sourceText, t.source) == 0)
+                return QString::fromUtf16(t.japanese);
+        }
+        return {};
     }
 };
 

@@ -184,12 +184,14 @@ QString ReadingController::statusAfterDisplay() const
 {
     if (m_displayed && m_displayed->leftEncrypted())
         return PgpTexts::kShownEncrypted;
-    if (m_message && m_message->topContentType().contains(QLatin1String("multipart/encrypted"), Qt::CaseInsensitive)) {
+    if (m_message) {
+        QStringList captions;
         const QListWidget* list = m_window.attachmentList(1);
-        for (int i = 0; i < list->count(); ++i) {
-            if (AttachmentRules::hasEncryptedExtension(list->item(i)->text()))
-                return PgpTexts::kPgpMimeHint.arg(list->item(i)->text());
-        }
+        for (int i = 0; i < list->count(); ++i)
+            captions << list->item(i)->text();
+        const QString item = AttachmentRules::encryptedItemToOpen(m_message->topContentType(), captions);
+        if (!item.isEmpty())
+            return PgpTexts::kPgpMimeHint.arg(item);
     }
     return kShown;
 }

@@ -6,6 +6,7 @@
 #include "app/ui/Themes.h"
 #include "archive/ui/ArchiveController.h"
 #include "archive/ui/TDBSelectFrm.h"
+#include "base/TextContrast.h"
 #include "frame/ui/MainActions.h"
 #include "sender/ui/SenderController.h"
 #include "settings/IniFile.h"
@@ -30,21 +31,11 @@
 
 namespace {
 
-double luminance(const QColor& c)
-{
-    const auto channel = [](double v) {
-        v /= 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-// WCAG's contrast ratio: 4.5 is the minimum for text.
+// WCAG's contrast ratio (checked against WCAG's own figures in
+// tst_TextContrast): 4.5 is the minimum for text.
 double contrast(const QColor& a, const QColor& b)
 {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return TextContrast::ratio(a, b);
 }
 
 } // namespace
@@ -243,7 +234,7 @@ void TestThemes::helpOpensFromBothActionsAndFindsAKeyword()
     // The help the build made, beside the program.
     const QString built = qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/help");
     QDir().mkpath(env.programFolder() + QStringLiteral("/help"));
-    for (const QString name : {QStringLiteral("tallowin.qhc"), QStringLiteral("tallowin.qch")})
+    for (const QString& name : {QStringLiteral("tallowin.qhc"), QStringLiteral("tallowin.qch")})
         QVERIFY(QFile::copy(built + u'/' + name, env.programFolder() + QStringLiteral("/help/") + name));
     prompt = RecordingPrompt();
     auto w = makeTestWindow(env, prompt);
