@@ -22,7 +22,9 @@ namespace {
 
 // The bytes in a new temporary file beside path; its name, or empty with
 // the reason (the system's own text: "No space left on device").
-QString writeTemporary(const QString& path, const QByteArray& bytes, QString* error)
+// QTemporaryFile creates the file for its owner alone; shared: then
+// readable by all, as any other file the program writes.
+QString writeTemporary(const QString& path, const QByteArray& bytes, QString* error, bool shared = true)
 {
     const QFileInfo target(path);
     const auto fail = [&](const QString& why) {
@@ -41,8 +43,9 @@ QString writeTemporary(const QString& path, const QByteArray& bytes, QString* er
     temporary.setAutoRemove(false);
     const QString name = temporary.fileName();
     temporary.close();
-    QFile::setPermissions(
-        name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (shared)
+        QFile::setPermissions(
+            name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     return name;
 }
 
@@ -84,14 +87,11 @@ bool renameWithoutReplacing(const QString& from, const QString& to, bool* taken)
     return std::rename(a.constData(), b.constData()) == 0;
 }
 
-} // namespace
-
-bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
+// rename(2) replaces the directory entry itself, a link included.
+bool replaceWith(const QString& temporary, const QString& path, QString* error)
 {
-    const QString temporary = writeTemporary(path, bytes, error);
     if (temporary.isEmpty())
         return false;
-    // rename(2) replaces the directory entry itself, a link included.
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(temporary);
         if (error)
@@ -99,6 +99,18 @@ bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* e
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return replaceWith(writeTemporary(path, bytes, error), path, error);
+}
+
+bool writePrivateFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return replaceWith(writeTemporary(path, bytes, error, false), path, error);
 }
 
 bool writeFileKeepingOthers(const QString& path, const QByteArray& bytes, QString* written, QString* error)

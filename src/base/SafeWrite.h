@@ -12,6 +12,9 @@ class QFileDevice;
 // reader never sees half a file. QSaveFile is not used because it writes
 // through a link to its target.
 bool writeFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// The same for a file only its owner may read (stored passwords): the
+// bytes are never readable by others, not even before the rename.
+bool writePrivateFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // Why a write to the file failed, in the system's words ("No space left on
 // device"): QFile itself says "Unknown error" for a short write.

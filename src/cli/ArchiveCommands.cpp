@@ -17,8 +17,8 @@
 #include "archive/Registration.h"
 #include "archive/RegistrationBatch.h"
 #include "archive/TDm_Ldb.h"
+#include "imap/ImapAccounts.h"
 #include "imap/ImapArchive.h"
-#include "imap/ImapSession.h"
 #include "platform/ChildProcessRunner.h"
 #include "platform/TerminationSignal.h"
 #include "reading/DisplayedMessage.h"
@@ -59,6 +59,8 @@ const char* const kUsage = "usage: tallowin-cli archive create [--host HOST] PAT
                            "       tallowin-cli archive imap [--host HOST] DB --server NAME [--port N]\n"
                            "                    [--tls implicit|starttls|none] --user USER --password-file FILE\n"
                            "                    [--ca-file PEM|noverify] [--folders A,B,...] [--commit-every N]\n"
+                           "       tallowin-cli archive imap [--host HOST] DB --account NAME [--settings-dir DIR]\n"
+                           "                    [the options above, in place of the account's]\n"
                            "       tallowin-cli archive init-default\n";
 
 // What every archive sub-command shares: "--host HOST" (empty: the
@@ -486,69 +488,94 @@ int importMailboxes(const Invocation& call, CliStreams s)
     return allImported ? 0 : 1;
 }
 
+// The account a call names: a stored one (--account NAME, from the
+// settings folder in use or --settings-dir), with what the command line
+// gives in place of its values. 0, or the exit code of a refusal.
+int imapAccountOfCall(const Invocation& call, CliStreams s, StoredImapAccount* stored)
+{
+    const QString accountName = call.option(QStringLiteral("--account"));
+    if (!accountName.isEmpty()) {
+        const QString settingsDir = call.option(QStringLiteral("--settings-dir"),
+                                                SettingsFolders::locate(programFolder()).chooseAppDataFolder());
+        QString error;
+        const std::optional<StoredImapAccount> found
+            = ImapAccounts::find(ImapAccounts::load(settingsDir, &error), accountName);
+        if (!found) {
+            s.err << (error.isEmpty() ? QStringLiteral("tallowin-cli: no IMAP account named \"%1\" in %2")
+                                            .arg(accountName, ImapAccounts::filePath(settingsDir))
+                                      : error)
+                  << '\n';
+            return 2;
+        }
+        *stored = *found;
+    }
+    ImapAccount& account = stored->account;
+    account.host = call.option(QStringLiteral("--server"), account.host);
+    if (call.options.contains(QStringLiteral("--tls"))) {
+        const std::optional<ImapAccount::Tls> tls = ImapAccounts::tlsFromName(call.option(QStringLiteral("--tls")));
+        if (!tls) {
+            s.err << "tallowin-cli: --tls takes implicit, starttls or none\n";
+            return 2;
+        }
+        if (accountName.isEmpty() || *tls != account.tls)
+            account.port = ImapAccounts::defaultPort(*tls);
+        account.tls = *tls;
+    }
+    bool numeric = true;
+    const int port = call.option(QStringLiteral("--port"), QString::number(account.port)).toInt(&numeric);
+    if (!numeric || port < 1 || port > 65535 || account.host.isEmpty()) {
+        s.err << "tallowin-cli: archive imap needs --server NAME (or --account NAME) and a --port from 1 to 65535\n";
+        return 2;
+    }
+    account.port = quint16(port);
+    account.user = call.option(QStringLiteral("--user"), account.user);
+    if (call.options.contains(QStringLiteral("--password-file"))) {
+        QFile passwordFile(call.option(QStringLiteral("--password-file")));
+        if (!passwordFile.open(QIODevice::ReadOnly)) {
+            s.err << "tallowin-cli: cannot read the password file " << passwordFile.fileName() << '\n';
+            return 2;
+        }
+        // The first line, as an editor leaves it.
+        account.password = QString::fromUtf8(passwordFile.readLine()).remove(u'\n').remove(u'\r');
+    } else if (accountName.isEmpty()) {
+        s.err << "tallowin-cli: archive imap needs --password-file FILE (or --account NAME)\n";
+        return 2;
+    }
+    if (call.options.contains(QStringLiteral("--ca-file")))
+        ImapAccounts::setCertificateText(&account, call.option(QStringLiteral("--ca-file")));
+    const QString folders = call.option(QStringLiteral("--folders"));
+    if (!folders.isEmpty())
+        stored->folders = folders.split(u',', Qt::SkipEmptyParts);
+    return 0;
+}
+
 // Archives the chosen folders of an IMAP account, read-only: one line per
 // message not stored, a line per folder that failed, then a summary.
 int archiveImap(const Invocation& call, CliStreams s)
 {
-    ImapAccount account;
-    account.host = call.option(QStringLiteral("--server"));
-    const QString tls = call.option(QStringLiteral("--tls"), QStringLiteral("implicit"));
-    if (tls == QLatin1String("implicit"))
-        account.tls = ImapAccount::Tls::Implicit;
-    else if (tls == QLatin1String("starttls"))
-        account.tls = ImapAccount::Tls::StartTls;
-    else if (tls == QLatin1String("none"))
-        account.tls = ImapAccount::Tls::None;
-    else {
-        s.err << "tallowin-cli: --tls takes implicit, starttls or none\n";
-        return 2;
-    }
+    StoredImapAccount stored;
+    stored.account.port = ImapAccounts::defaultPort(stored.account.tls);
+    if (const int refused = imapAccountOfCall(call, s, &stored))
+        return refused;
+    const ImapAccount& account = stored.account;
     bool numeric = true;
-    const int port
-        = call.option(QStringLiteral("--port"),
-                      account.tls == ImapAccount::Tls::Implicit ? QStringLiteral("993") : QStringLiteral("143"))
-              .toInt(&numeric);
     const int commitEvery = call.option(QStringLiteral("--commit-every"), QStringLiteral("100")).toInt(&numeric);
-    if (!numeric || port < 1 || port > 65535 || commitEvery < 1 || account.host.isEmpty()) {
-        s.err << "tallowin-cli: archive imap needs --server NAME, a --port from 1 to 65535 and a --commit-every of 1 "
-                 "or more\n";
+    if (!numeric || commitEvery < 1) {
+        s.err << "tallowin-cli: --commit-every takes a number of messages, 1 or more\n";
         return 2;
     }
-    account.port = quint16(port);
-    account.user = call.option(QStringLiteral("--user"));
-    QFile passwordFile(call.option(QStringLiteral("--password-file")));
-    if (!passwordFile.open(QIODevice::ReadOnly)) {
-        s.err << "tallowin-cli: cannot read the password file " << passwordFile.fileName() << '\n';
-        return 2;
-    }
-    // The first line, as an editor leaves it.
-    account.password = QString::fromUtf8(passwordFile.readLine()).remove(u'\n').remove(u'\r');
-    const QString ca = call.option(QStringLiteral("--ca-file"));
-    account.verify = ca.compare(QLatin1String("noverify"), Qt::CaseInsensitive) != 0;
-    account.caFile = account.verify ? ca : QString();
-
     OpenArchive archive;
     if (!openArchive(archive, call.host, call.arguments.first(), s))
         return 1;
-    ImapSession session;
-    QString error;
-    if (!session.open(account, &error)) {
-        s.err << error << '\n';
-        return 1;
-    }
     ImapArchive::Options options;
-    const QString folders = call.option(QStringLiteral("--folders"));
-    if (!folders.isEmpty())
-        options.folders = folders.split(u',', Qt::SkipEmptyParts);
+    options.folders = stored.folders;
     options.commitEvery = commitEvery;
     options.accountRows = accountRowsInUse();
     options.refused = [&s](const MailboxImport::Refusal& r) {
         s.out << r.mailbox << " #" << r.position << ": " << r.reason << '\n';
         s.out.flush();
     };
-    const ImapArchive::Summary summary
-        = ImapArchive::run(archive.dm, session, ImapArchive::accountKey(account.user, account.host), options);
-    session.logout();
+    const ImapArchive::Summary summary = ImapArchive::run(archive.dm, account, options);
     for (const QString& failure : summary.failures)
         s.err << QString(failure).replace(QLatin1String("\r\n"), QLatin1String(" ")) << '\n';
     s.out << account.host << ": " << summary.messages.describe() << '\n';
@@ -637,8 +664,9 @@ const std::map<QString, Verb>& verbs()
           importMailboxes,
           {QStringLiteral("--commit-every")}}},
         {QStringLiteral("imap"),
-         {"archive imap [--host HOST] DB --server NAME [--port N] [--tls implicit|starttls|none] --user USER "
-          "--password-file FILE [--ca-file PEM|noverify] [--folders A,B,...] [--commit-every N]",
+         {"archive imap [--host HOST] DB (--account NAME [--settings-dir DIR] | --server NAME [--port N] "
+          "[--tls implicit|starttls|none] --user USER --password-file FILE) [--ca-file PEM|noverify] "
+          "[--folders A,B,...] [--commit-every N]",
           1,
           1,
           true,
@@ -646,7 +674,7 @@ const std::map<QString, Verb>& verbs()
           archiveImap,
           {QStringLiteral("--server"), QStringLiteral("--port"), QStringLiteral("--tls"), QStringLiteral("--user"),
            QStringLiteral("--password-file"), QStringLiteral("--ca-file"), QStringLiteral("--folders"),
-           QStringLiteral("--commit-every")}}},
+           QStringLiteral("--commit-every"), QStringLiteral("--account"), QStringLiteral("--settings-dir")}}},
         {QStringLiteral("init-default"), {"archive init-default", 0, 0, false, {}, initDefault}},
     };
     return table;

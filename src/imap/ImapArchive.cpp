@@ -210,4 +210,18 @@ Summary run(TDm_Ldb& dm, ImapSession& session, const QString& account, const Opt
     return Run(dm, session, account, options).run();
 }
 
+Summary run(TDm_Ldb& dm, const ImapAccount& account, const Options& options)
+{
+    ImapSession session;
+    QString error;
+    if (!session.open(account, &error)) {
+        Summary failed;
+        failed.failures << error;
+        return failed;
+    }
+    const Summary summary = run(dm, session, accountKey(account.user, account.host), options);
+    session.logout();
+    return summary;
+}
+
 } // namespace ImapArchive

@@ -8,6 +8,7 @@
 #include <functional>
 
 class ImapSession;
+struct ImapAccount;
 class TDm_Ldb;
 
 // Archives the chosen folders of an IMAP account: every message not yet
@@ -47,5 +48,8 @@ bool chosenByDefault(const ImapData::Folder& folder);
 QString accountKey(const QString& user, const QString& host);
 
 Summary run(TDm_Ldb& dm, ImapSession& session, const QString& account, const Options& options);
+// Connects and logs in first (a refusal is the summary's failure), logs
+// out at the end; the account is remembered by accountKey().
+Summary run(TDm_Ldb& dm, const ImapAccount& account, const Options& options);
 
 } // namespace ImapArchive

@@ -3,12 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The stored SMTP password ($SMTPPass_Code): 8 bytes of salt, then the
-// password encrypted to exactly its own length. The key is the SHA-256 of
-// the salt, the initial vector the AES-256 encryption of a zero block;
-// whole blocks are AES-256-CBC, a final partial block is XORed with the
-// encryption of the last ciphertext block. The key follows from the file,
-// so the file only hides the password from casual reading.
+// The stored SMTP password ($SMTPPass_Code): the password sealed with the
+// stored passwords' cipher (settings/PasswordCipher.h).
 //
 // The plaintext is the trimmed password in code page 932, so that files
 // move between this program and its Windows version.

@@ -1,10 +1,12 @@
 #include "archive/Registration.h"
+#include "imap/ImapAccounts.h"
 #include "imap/ImapArchive.h"
 #include "imap/ImapSession.h"
 #include "sender/MailCharset.h"
 #include "support/ArchiveFixture.h"
 #include "support/DovecotTestServer.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSet>
 #include <QtTest>
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void renumberedFolderIsPassedAgain();
     void droppedConnectionIsResumed();
     void killedCommandLineRunIsCompleted();
+    void storedAccountOnTheCommandLine();
 
 private:
     ImapAccount account(ImapAccount::Tls tls = ImapAccount::Tls::Implicit) const;
@@ -79,17 +82,10 @@ ImapAccount TestImapArchive::account(ImapAccount::Tls tls) const
 
 ImapArchive::Summary TestImapArchive::archive(const ImapArchive::Options& options, ImapAccount::Tls tls)
 {
-    ImapSession session;
-    QString error;
-    if (!session.open(account(tls), &error)) {
-        ImapArchive::Summary failed;
-        failed.failures << error;
-        return failed;
-    }
     ImapArchive::Options o = options;
     if (o.commitEvery == 100)
         o.commitEvery = 25;
-    return ImapArchive::run(*m_archive.dm, session, ImapArchive::accountKey(account().user, account().host), o);
+    return ImapArchive::run(*m_archive.dm, account(tls), o);
 }
 
 void TestImapArchive::deliverMany(const QString& folder, int count, int first)
@@ -291,6 +287,54 @@ void TestImapArchive::killedCommandLineRunIsCompleted()
     QVERIFY(m_archive.dm->open());
     QCOMPARE(m_archive.rows("Message_IdxTbl"), 1500);
     QCOMPARE(storedBytes(), sorted(m_server->messages(QString())));
+}
+
+// An account saved in the settings folder serves the command line; what
+// the command line gives goes in place of the account's values.
+void TestImapArchive::storedAccountOnTheCommandLine()
+{
+    deliverMany(QStringLiteral("アーカイブ/2025"), 5, 3000);
+    deliverMany(QString(), 4, 0);
+    m_archive.dm->close();
+    const QString settings = m_archive.env->root() + QStringLiteral("/settings");
+    QVERIFY(QDir().mkpath(settings));
+    StoredImapAccount stored;
+    stored.name = QStringLiteral("会社");
+    stored.account = account(ImapAccount::Tls::StartTls);
+    stored.folders = QStringList{QStringLiteral("アーカイブ/2025")};
+    QVERIFY(ImapAccounts::save(settings, {stored}));
+    const QString cli = qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli");
+    const auto run = [&](const QStringList& more, QByteArray* out, QByteArray* err) {
+        QProcess p;
+        p.start(cli,
+                QStringList{QStringLiteral("archive"), QStringLiteral("imap"), m_archive.archive,
+                            QStringLiteral("--settings-dir"), settings}
+                    + more);
+        p.waitForFinished(60000);
+        *out = p.readAllStandardOutput();
+        *err = p.readAllStandardError();
+        return p.exitCode();
+    };
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(run({QStringLiteral("--account"), QStringLiteral("会社")}, &out, &err), 0);
+    QVERIFY2(QString::fromUtf8(out).contains(QStringLiteral("127.0.0.1: 登録 5 通")), out.constData());
+    QCOMPARE(
+        run({QStringLiteral("--account"), QStringLiteral("会社"), QStringLiteral("--folders"), QStringLiteral("INBOX")},
+            &out, &err),
+        0);
+    QVERIFY2(QString::fromUtf8(out).contains(QStringLiteral("127.0.0.1: 登録 4 通")), out.constData());
+    // The stored password is the account's; a wrong one given in its place is tried.
+    const QString wrong = m_archive.env->root() + QStringLiteral("/wrong");
+    TestEnvironment::writeFile(wrong, "not the password\n");
+    QCOMPARE(run({QStringLiteral("--account"), QStringLiteral("会社"), QStringLiteral("--password-file"), wrong}, &out,
+                 &err),
+             1);
+    QVERIFY2(err.contains("AUTHENTICATIONFAILED") || err.contains("Authentication failed"), err.constData());
+    QCOMPARE(run({QStringLiteral("--account"), QStringLiteral("自宅")}, &out, &err), 2);
+    QVERIFY2(QString::fromUtf8(err).contains(QStringLiteral("no IMAP account named \"自宅\"")), err.constData());
+    QVERIFY(m_archive.dm->open());
+    QCOMPARE(m_archive.rows("Message_IdxTbl"), 9);
 }
 
 QTEST_GUILESS_MAIN(TestImapArchive)
