@@ -127,6 +127,10 @@ private:
         }
         m_done = 0;
         m_total = int(uids.size());
+        // The folder's size is known before its first message comes: said
+        // at once, and a cancel heard before any fetch.
+        if (m_options.progress && !m_options.progress(m_folder, 0, m_total))
+            return false;
         ImapFolderState::State state{true, examined.uidValidity, sameNumbers ? stored.lastUid : 0};
         const int batch = qMax(1, m_options.commitEvery);
         for (qsizetype at = 0; at < uids.size(); at += batch) {

@@ -25,4 +25,27 @@ inline const QString kNoSuchFolder = QStringLiteral("IMAP サーバーにフォ�
 inline const QString kFolderFailed = QStringLiteral("フォルダー %1: %2");
 inline const QString kStateFailed = QStringLiteral("フォルダーの取り込み状況を記録できません: %1");
 
+// The account dialog and the window's run.
+inline const QString kAccountDialogTitle = QStringLiteral("IMAPアカウント");
+inline const QString kAppPasswordHint
+    = QStringLiteral("Gmail や Outlook.com など 2 段階認証のアカウントでは、プロバイダーの設定画面で作る"
+                     "「アプリ パスワード」を入れてください");
+inline const QString kCertificateHint
+    = QStringLiteral("空欄: システムの証明書でサーバーを確認します。PEM ファイルのパス: その証明書で確認します。"
+                     "NoVerify: 確認しません (勧めません)");
+inline const QString kReadOnlyNote = QStringLiteral(
+    "サーバーのメールは読むだけです。既読の印も含め、サーバー上では何も変えず、移動も削除もしません。");
+inline const QString kNoName = QStringLiteral("アカウントの名前を入れてください");
+inline const QString kDuplicateName = QStringLiteral("同じ名前のアカウントがあります: %1");
+inline const QString kNoServer = QStringLiteral("サーバーを入れてください");
+inline const QString kNoFolderTicked = QStringLiteral("アーカイブするフォルダーにチェックを入れてください");
+inline const QString kListingFolders = QStringLiteral("フォルダー一覧を取得しています…");
+inline const QString kFoldersListed = QStringLiteral("フォルダー %1 個");
+inline const QString kMissingFolderCaption = QStringLiteral("%1 (サーバーにありません)");
+inline const QString kAccountsSaved = QStringLiteral("保存しました");
+inline const QString kRunCaption = QStringLiteral("IMAPサーバーからのアーカイブ");
+inline const QString kRunStarting = QStringLiteral("%1 に接続しています…");
+inline const QString kRunProgress = QStringLiteral("%1: %2 / %3 通 (毎秒 %4 通、残り約 %5 秒)");
+inline const QString kNoArchiveChosen = QStringLiteral("アーカイブ先の DB ファイルが設定されていません");
+
 } // namespace ImapTexts

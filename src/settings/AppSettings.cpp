@@ -63,6 +63,7 @@ AppSettings readAppSettings(const IniFile& ini, const ReadOptions& options)
     s.mlFilterIndex = ini.readInteger(Condition, key("MLFilter_Index"), 0);
     s.mlReadPath = ini.readString(Condition, key("MLRead_Path"), QString());
     s.mlStorePath = ini.readString(Condition, key("MLStore_Path"), QString());
+    s.imapAccount = ini.readString(Condition, key("IMAP_Account"), QString());
     s.tab1Visible = ini.readBool(Condition, key("TAB1_Visible"), false);
     s.tab3Visible = ini.readBool(Condition, key("TAB3_Visible"), false);
     s.server = ini.readString(MailDB, key("Server"), QStringLiteral("localhost"));
@@ -113,6 +114,8 @@ void writeAppSettings(IniFile& ini, const AppSettings& s)
     ini.writeInteger(Condition, key("MLFilter_Index"), s.mlFilterIndex);
     ini.writeString(Condition, key("MLRead_Path"), s.mlReadPath);
     ini.writeString(Condition, key("MLStore_Path"), s.mlStorePath);
+    if (!s.imapAccount.isEmpty() || ini.hasKey(Condition, key("IMAP_Account")))
+        ini.writeString(Condition, key("IMAP_Account"), s.imapAccount);
     s.parameters.write(ini);
     ini.writeString(Condition, key("FontName"), s.fontName);
     ini.writeInteger(Condition, key("FontSize"), s.fontSize);

@@ -58,6 +58,7 @@ struct AppSettings
     int mlFilterIndex = 0; // "メールを開く": the file filter last chosen, from 1
     QString mlReadPath;    // folder "メールを開く" and the mailbox import start in
     QString mlStorePath;   // folder saving and exporting start in
+    QString imapAccount;   // the IMAP account last shown in its dialog
     bool tab1Visible = false;
     bool tab3Visible = false;
     ParameterTable parameters;

@@ -11,6 +11,7 @@
 #include "archive/ui/RegistrationController.h"
 #include "archive/ui/SearchController.h"
 #include "frame/ui/MainActions.h"
+#include "imap/ui/ImapArchiveController.h"
 #include "platform/Shell.h"
 #include "reading/msg/ui/OutlookController.h"
 #include "reading/pgp/ui/PgpController.h"
@@ -61,6 +62,9 @@ Subsystems attachSubsystems(TFrmQuillet& window, SubsystemDoubles doubles)
                      [list, archive, &window] { reloadOpenList(*list, *archive, window); });
     QObject::connect(s.registration, &RegistrationController::mailboxToImport, s.mailboxImport,
                      &MailboxImportController::importMailbox);
+    s.imapArchive = new ImapArchiveController(window, archive->database());
+    QObject::connect(s.imapArchive, &ImapArchiveController::archiveEnded, list,
+                     [list, archive, &window] { reloadOpenList(*list, *archive, window); });
     archive->connectAtStartup();
     return s;
 }

@@ -9,6 +9,7 @@ class ArchiveListController;
 class BackupController;
 class DatabaseSetupController;
 class ExportDeletionController;
+class ImapArchiveController;
 class MailboxImportController;
 class OutlookController;
 class PgpController;
@@ -42,6 +43,7 @@ struct Subsystems
     ExportDeletionController* exportDeletion = nullptr;
     RegistrationController* registration = nullptr;
     MailboxImportController* mailboxImport = nullptr;
+    ImapArchiveController* imapArchive = nullptr;
 };
 
 // Attaches the subsystems' controllers to a new main window and joins

@@ -118,6 +118,7 @@ void TFrmQuillet::buildActionsAndMenus()
     file->addAction(a.MessageOpen);
     file->addAction(a.MessageSave);
     file->addAction(a.MailboxImport);
+    file->addAction(a.ArchiveFromImap);
     file->addSeparator();
     file->addAction(a.FontBarShow);
     file->addAction(a.ButtonBarShow);

@@ -19,7 +19,8 @@ public:
     // ファイル
     QAction* MessageOpen;
     QAction* MessageSave;
-    QAction* MailboxImport; // an mbox file or a Maildir folder into the archive
+    QAction* MailboxImport;   // an mbox file or a Maildir folder into the archive
+    QAction* ArchiveFromImap; // the chosen folders of an IMAP account into the archive
     QAction* FontBarShow;
     QAction* ButtonBarShow;
     QAction* FileExit;

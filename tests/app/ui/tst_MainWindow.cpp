@@ -173,9 +173,9 @@ void TestMainWindow::menusMatchTheLayout()
     QCOMPARE(
         captions(topMenu(*w, QStringLiteral("ファイル (&F)"))),
         (QStringList{QStringLiteral("メールを開く (&O)"), QStringLiteral("メールを保存する (&M)"),
-                     QStringLiteral("メールボックスの取り込み (&I)"), QStringLiteral("-"),
-                     QStringLiteral("フォントメニューバー表示 (&F)"), QStringLiteral("ボタンメニューバー表示 (&B)"),
-                     QStringLiteral("-"), QStringLiteral("終了(&X)")}));
+                     QStringLiteral("メールボックスの取り込み (&I)"), QStringLiteral("IMAPサーバーからアーカイブ (&A)"),
+                     QStringLiteral("-"), QStringLiteral("フォントメニューバー表示 (&F)"),
+                     QStringLiteral("ボタンメニューバー表示 (&B)"), QStringLiteral("-"), QStringLiteral("終了(&X)")}));
     QCOMPARE(captions(topMenu(*w, QStringLiteral("操作 (&C)"))),
              (QStringList{QStringLiteral("DB更新 (&D)"), QStringLiteral("DB接続 (&C)"), QStringLiteral("-"),
                           QStringLiteral("DB検索 (&R)"), QStringLiteral("-"), QStringLiteral("メッセージの表示 (&M)"),
