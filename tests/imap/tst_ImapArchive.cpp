@@ -27,6 +27,7 @@ private Q_SLOTS:
     void cleanup();
     void firstRunThenOnlyNewMail();
     void chosenFoldersAndAMissingOne();
+    void folderThatVanishesDuringTheRunIsNamed();
     void cancelledRunIsCompletedWithoutDuplicates();
     void renumberedFolderIsPassedAgain();
     void droppedConnectionIsResumed();
@@ -185,6 +186,27 @@ void TestImapArchive::chosenFoldersAndAMissingOne()
     QCOMPARE(s.messages.registered, 5);
     QCOMPARE(s.failures, QStringList{QStringLiteral("IMAP サーバーにフォルダーがありません: 消えたフォルダー")});
     QVERIFY(!s.ok());
+}
+
+// Listed at the start, gone when its turn comes: the server's words name
+// it, and the other folders are archived.
+void TestImapArchive::folderThatVanishesDuringTheRunIsNamed()
+{
+    deliverMany(QString(), 4, 0);
+    deliverMany(QStringLiteral("消える"), 3, 100);
+    deliverMany(QStringLiteral("残る"), 2, 200);
+    ImapArchive::Options options;
+    options.folders = QStringList{QStringLiteral("INBOX"), QStringLiteral("消える"), QStringLiteral("残る")};
+    options.progress = [this](const QString& folder, int done, int) {
+        if (folder == QStringLiteral("INBOX") && done == 1)
+            QDir(m_server->folderPath(QStringLiteral("消える"))).removeRecursively();
+        return true;
+    };
+    const ImapArchive::Summary s = archive(options);
+    QCOMPARE(s.messages.registered, 6);
+    QCOMPARE(s.failures.size(), 1);
+    QVERIFY2(s.failures.first().startsWith(QStringLiteral("フォルダー 消える: ")), qPrintable(s.failures.first()));
+    QVERIFY2(s.failures.first().contains(QStringLiteral("EXAMINE")), qPrintable(s.failures.first()));
 }
 
 void TestImapArchive::cancelledRunIsCompletedWithoutDuplicates()

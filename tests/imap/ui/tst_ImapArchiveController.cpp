@@ -1,4 +1,5 @@
 #include "app/ui/Subsystems.h"
+#include "archive/ArchiveListModel.h"
 #include "archive/FirebirdClient.h"
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveController.h"
@@ -152,6 +153,9 @@ void TestImapArchiveController::foldersAreTickedAndTheTickedOnesArchived()
         }
         QTest::mouseClick(control<QPushButton>(dialog, "RunButton"), Qt::LeftButton);
     };
+    // An open list shows what came in.
+    m_window->actions()->DBConnect->trigger();
+    QVERIFY(m_s.archive->database().isListOpen());
     QSignalSpy ended(m_s.imapArchive, &ImapArchiveController::archiveEnded);
     m_window->actions()->ArchiveFromImap->trigger();
     QCOMPARE(ticked, (QStringList{QStringLiteral("INBOX (受信トレイ)"), QStringLiteral("Sent (送信済み)")}));
@@ -165,6 +169,7 @@ void TestImapArchiveController::foldersAreTickedAndTheTickedOnesArchived()
     QVERIFY2(m_prompt.informations.first().startsWith(QStringLiteral("127.0.0.1: 登録 10 通")),
              qPrintable(m_prompt.informations.first()));
     QCOMPARE(rows(), 10);
+    QCOMPARE(m_s.archive->database().FDTbl1()->rowCount(), 10);
     QVERIFY(m_window->actions()->ArchiveFromImap->isEnabled());
 
     // The account was saved with its ticks, and is shown again next time.
