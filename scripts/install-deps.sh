@@ -15,8 +15,9 @@ packages=(
   qt6-tools-dev qt6-documentation-tools qt6-translations-l10n
   # mail, network and crypto libraries
   libgmime-3.0-dev libcurl4-openssl-dev libssl-dev
-  # Outlook .msg files: the OLE2 compound-file container
-  libgsf-1-dev
+  # Outlook .msg files: the OLE2 compound-file container (and the zip
+  # container of Office and OpenDocument attachments); PDF attachments' text
+  libgsf-1-dev libpoppler-cpp-dev
   # Firebird 3.0: client library, embedded engine, headers and tools, and the
   # server that the server-mode tests start privately on 127.0.0.1
   libfbclient2 firebird3.0-server-core firebird3.0-utils firebird-dev firebird3.0-server

@@ -1,0 +1,275 @@
+#include "reading/MimeMessage.h"
+#include "reading/text/AttachmentText.h"
+#include "reading/text/DocumentText.h"
+#include "support/TnefWriter.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QtTest>
+
+#include <gsf/gsf-outfile-zip.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-utils.h>
+
+// The words of attached documents, each format from a fixture the test
+// writes itself: a PDF with Japanese text (Qt's PDF writer), .docx, .xlsx
+// and .odt as zips of XML, Shift_JIS CSV, HTML, RTF; a damaged and a
+// password-protected PDF are skipped, and the message walk finds files in
+// a winmail.dat and in an attached mail's attached PDF.
+class TestDocumentText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void eachFormatGivesItsWords_data();
+    void eachFormatGivesItsWords();
+    void unreadableDocumentsAreSkipped_data();
+    void unreadableDocumentsAreSkipped();
+    void limitsCutTheText();
+    void messageWalkReachesTnefAndAttachedMail();
+};
+
+namespace {
+
+QByteArray pdfWith(const QStringList& lines)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("Noto Sans CJK JP"));
+        font.setPointSize(12);
+        painter.setFont(font);
+        int y = 400;
+        for (const QString& line : lines) {
+            painter.drawText(200, y, line);
+            y += 400;
+        }
+    }
+    return bytes;
+}
+
+// A zip of the given members, written by libgsf as an office suite would.
+QByteArray zipOf(const QList<std::pair<QByteArray, QByteArray>>& members)
+{
+    gsf_init();
+    GsfOutput* memory = gsf_output_memory_new();
+    GsfOutfile* zip = gsf_outfile_zip_new(memory, nullptr);
+    for (const auto& [path, content] : members) {
+        QList<QByteArray> parts = path.split('/');
+        GsfOutfile* folder = zip;
+        QList<GsfOutput*> opened;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            GsfOutput* sub = gsf_outfile_new_child(folder, parts.at(i).constData(), TRUE);
+            opened << sub;
+            folder = GSF_OUTFILE(sub);
+        }
+        GsfOutput* file = gsf_outfile_new_child(folder, parts.last().constData(), FALSE);
+        gsf_output_write(file, size_t(content.size()), reinterpret_cast<const guint8*>(content.constData()));
+        gsf_output_close(file);
+        g_object_unref(file);
+        for (qsizetype i = opened.size() - 1; i >= 0; --i) {
+            gsf_output_close(opened.at(i));
+            g_object_unref(opened.at(i));
+        }
+    }
+    gsf_output_close(GSF_OUTPUT(zip));
+    g_object_unref(zip);
+    const QByteArray bytes(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))),
+                           qsizetype(gsf_output_size(memory)));
+    g_object_unref(memory);
+    return bytes;
+}
+
+QByteArray docx(const QString& text)
+{
+    return zipOf(
+        {{"[Content_Types].xml", "<Types/>"},
+         {"word/document.xml",
+          ("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+           "<w:p><w:r><w:t>"
+           + text.toUtf8() + "</w:t></w:r></w:p><w:p><w:r><w:t>第二段落</w:t></w:r></w:p></w:body></w:document>")}});
+}
+
+QByteArray xlsx()
+{
+    return zipOf({{"[Content_Types].xml", "<Types/>"},
+                  {"xl/sharedStrings.xml",
+                   "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>請求書番号</t></si>"
+                   "<si><t>御見積金額</t></si></sst>"},
+                  {"xl/worksheets/sheet1.xml",
+                   "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                   "<row><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>20261213</v></c></row>"
+                   "<row><c r=\"A2\" t=\"inlineStr\"><is><t>納品書</t></is></c></row></sheetData></worksheet>"}});
+}
+
+QByteArray odt()
+{
+    return zipOf({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                  {"content.xml",
+                   "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                   "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                   "<text:p>契約<text:s/>条項 第三条</text:p></office:text></office:body></office:document-content>"}});
+}
+
+// A PDF that names the standard security handler with a user password:
+// its /U entry matches no password, so it opens for nobody.
+QByteArray lockedPdf()
+{
+    const QByteArray u(32, 'U');
+    const QByteArray o(32, 'O');
+    QByteArray pdf = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                     "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
+                     "3 0 obj << /Filter /Standard /V 1 /R 2 /O <"
+        + o.toHex() + "> /U <" + u.toHex()
+        + "> /P -4 >> endobj\n"
+          "trailer << /Root 1 0 R /Encrypt 3 0 R /ID [<0123456789abcdef0123456789abcdef>"
+          "<0123456789abcdef0123456789abcdef>] /Size 4 >>\n%%EOF\n";
+    return pdf;
+}
+
+} // namespace
+
+void TestDocumentText::eachFormatGivesItsWords_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("contentType");
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QStringList>("notFound");
+
+    QTest::newRow("PDF, Japanese and Latin")
+        << pdfWith({QStringLiteral("見積書 第42号"), QStringLiteral("Quotation marmalade")}) << "q.pdf"
+        << "application/pdf" << QStringList{QStringLiteral("見積書"), QStringLiteral("marmalade")}
+        << QStringList{QStringLiteral("請求書")};
+    QTest::newRow("PDF under a wrong label")
+        << pdfWith({QStringLiteral("納期回答")}) << "scan.bin"
+        << "application/octet-stream" << QStringList{QStringLiteral("納期回答")} << QStringList{};
+    QTest::newRow("docx") << docx(QStringLiteral("秘密保持契約")) << "nda.docx"
+                          << "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
+                          << QStringList{QStringLiteral("秘密保持契約"), QStringLiteral("第二段落")}
+                          << QStringList{QStringLiteral("w:t"), QStringLiteral("schemas")};
+    QTest::newRow("xlsx: shared, inline and number cells")
+        << xlsx() << "book.xlsx"
+        << "application/octet-stream"
+        << QStringList{QStringLiteral("請求書番号"), QStringLiteral("納品書"), QStringLiteral("20261213")}
+        << QStringList{QStringLiteral("御見積金額0")};
+    QTest::newRow("odt") << odt() << "k.odt"
+                         << "application/vnd.oasis.opendocument.text"
+                         << QStringList{QStringLiteral("契約 条項"), QStringLiteral("第三条")} << QStringList{};
+    QTest::newRow("CSV in Shift_JIS") << QByteArray::fromHex("8CA98F912C8BE08A7A0D0A") << "a.csv"
+                                      << "text/csv; charset=Shift_JIS"
+                                      << QStringList{QStringLiteral("見書"), QStringLiteral("金額")} << QStringList{};
+    QTest::newRow("HTML without its markup")
+        << QByteArray("<html><head><style>p{color:red}</style><script>var x='隠し';</script></head>"
+                      "<body><p>発注&amp;検収</p><!-- 注釈 --><b>&#x78BA;認</b></body></html>")
+        << "a.html"
+        << "text/html; charset=UTF-8" << QStringList{QStringLiteral("発注&検収"), QStringLiteral("確認")}
+        << QStringList{QStringLiteral("隠し"), QStringLiteral("color"), QStringLiteral("注釈")};
+    QTest::newRow("RTF in code page 932")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 MS Mincho;}}{\\*\\generator Word;}"
+                      "\\f0 \\'8c\\'5f\\'96\\'f1\\par Agreement}")
+        << "c.rtf"
+        << "application/rtf" << QStringList{QStringLiteral("契約"), QStringLiteral("Agreement")}
+        << QStringList{QStringLiteral("Mincho"), QStringLiteral("Word")};
+    QTest::newRow("a picture has no text") << QByteArray("\x89PNG\r\n\x1a\n....") << "p.png"
+                                           << "image/png" << QStringList{} << QStringList{QStringLiteral("PNG")};
+}
+
+void TestDocumentText::eachFormatGivesItsWords()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, contentType);
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, notFound);
+    const DocumentText::Result r = DocumentText::read(bytes, name, contentType);
+    QVERIFY(!r.skipped());
+    for (const QString& word : found)
+        QVERIFY2(r.text.contains(word), qPrintable(word + QStringLiteral(" not in: ") + r.text));
+    for (const QString& word : notFound)
+        QVERIFY2(!r.text.contains(word), qPrintable(word + QStringLiteral(" in: ") + r.text));
+}
+
+void TestDocumentText::unreadableDocumentsAreSkipped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("status");
+    const QByteArray pdf = pdfWith({QStringLiteral("本文")});
+    QTest::newRow("PDF cut short") << pdf.left(200) << "cut.pdf" << int(DocumentText::Result::Status::Damaged);
+    QTest::newRow("PDF with a user password")
+        << lockedPdf() << "locked.pdf" << int(DocumentText::Result::Status::Encrypted);
+    QTest::newRow("zip cut short") << docx(QStringLiteral("契約")).left(40) << "cut.docx"
+                                   << int(DocumentText::Result::Status::Damaged);
+}
+
+void TestDocumentText::unreadableDocumentsAreSkipped()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(int, status);
+    const DocumentText::Result r = DocumentText::read(bytes, name, QString());
+    QCOMPARE(int(r.status), status);
+    QVERIFY(r.skipped());
+}
+
+void TestDocumentText::limitsCutTheText()
+{
+    DocumentText::Limits limits;
+    limits.maxChars = 100;
+    const QByteArray text = QString(QStringLiteral("あいうえお")).repeated(100).toUtf8();
+    const DocumentText::Result r
+        = DocumentText::read(text, QStringLiteral("a.txt"), QStringLiteral("text/plain"), limits);
+    QCOMPARE(r.text.size(), 100);
+    QVERIFY(r.cut);
+    limits.maxInputBytes = 10;
+    QCOMPARE(DocumentText::read(text, QStringLiteral("a.txt"), QString(), limits).status,
+             DocumentText::Result::Status::TooLarge);
+}
+
+void TestDocumentText::messageWalkReachesTnefAndAttachedMail()
+{
+    const QByteArray tnef = TnefWriter::Stream()
+                                .version()
+                                .codePage(932)
+                                .file(docx(QStringLiteral("社外秘の覚書")), QStringLiteral("覚書.docx"))
+                                .bytes();
+    const QByteArray innerPdf = pdfWith({QStringLiteral("検収報告")});
+    const QByteArray inner = "From: b@example.jp\r\nSubject: =?UTF-8?B?" + QStringLiteral("転送元").toUtf8().toBase64()
+        + "?=\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=in\r\n\r\n--in\r\n"
+          "Content-Type: text/plain; charset=UTF-8\r\n\r\n"
+        + QStringLiteral("内側の本文").toUtf8()
+        + "\r\n--in\r\nContent-Type: application/pdf; name=r.pdf\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        + innerPdf.toBase64() + "\r\n--in--\r\n";
+    const QByteArray outer
+        = "From: a@example.jp\r\nSubject: s\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=out\r\n\r\n"
+          "--out\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
+          "--out\r\nContent-Type: application/ms-tnef; name=winmail.dat\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        + tnef.toBase64() + "\r\n--out\r\nContent-Type: message/rfc822; name=fwd.eml\r\n\r\n" + inner
+        + "\r\n--out\r\nContent-Type: application/pdf; name=broken.pdf\r\n\r\n%PDF-1.4 broken\r\n--out--\r\n";
+    const std::unique_ptr<MimeMessage> message = MimeMessage::parse(outer);
+    QVERIFY(message);
+    const AttachmentText::Result r = AttachmentText::ofMessage(*message);
+    QStringList names;
+    QString all;
+    for (const AttachmentText::Attachment& a : r.attachments) {
+        names << a.name;
+        all += a.text + u'\n';
+    }
+    QVERIFY2(names.contains(QStringLiteral("winmail.dat/覚書.docx")), qPrintable(names.join(u',')));
+    QVERIFY2(names.contains(QStringLiteral("fwd.eml/r.pdf")), qPrintable(names.join(u',')));
+    QVERIFY(names.contains(QStringLiteral("broken.pdf")));
+    for (const QString& word : {QStringLiteral("社外秘の覚書"), QStringLiteral("検収報告"),
+                                QStringLiteral("内側の本文"), QStringLiteral("転送元")})
+        QVERIFY2(all.contains(word), qPrintable(word));
+    QCOMPARE(r.skipped, 1);
+}
+
+QTEST_MAIN(TestDocumentText)
+#include "tst_DocumentText.moc"
