@@ -25,16 +25,6 @@ bool hasCasedLetters(const QString& text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.toUpper() != c.toLower(); });
 }
 
-// "<column> LIKE ?" for one pattern, folded to upper case on both sides
-// when the pattern holds letters.
-QString likeTest(const QString& column, const QString& pattern)
-{
-    const QString escape = QStringLiteral(" ESCAPE '%1'").arg(QChar(ArchiveSearch::kEscape));
-    if (hasCasedLetters(pattern))
-        return QStringLiteral("UPPER(%1) LIKE UPPER(CAST(? AS VARCHAR(8191)))%2").arg(column, escape);
-    return QStringLiteral("%1 LIKE CAST(? AS VARCHAR(8191))%2").arg(column, escape);
-}
-
 } // namespace
 
 bool ArchiveFilter::hasBodyLines() const
@@ -44,7 +34,20 @@ bool ArchiveFilter::hasBodyLines() const
 }
 
 namespace ArchiveSearch {
+
+QString likeTest(const QString& column, const QString& pattern)
+{
+    const QString escape = QStringLiteral(" ESCAPE '%1'").arg(QChar(ArchiveSearch::kEscape));
+    if (hasCasedLetters(pattern))
+        return QStringLiteral("UPPER(%1) LIKE UPPER(CAST(? AS VARCHAR(8191)))%2").arg(column, escape);
+    return QStringLiteral("%1 LIKE CAST(? AS VARCHAR(8191))%2").arg(column, escape);
+}
+
 namespace {
+
+// The message's attachment rows, for a test on them.
+const QString kAttachmentRows = QStringLiteral(
+    "select 1 from Attach_Text where Attach_Message_ID = Message_ID and Attach_Message_Date = Message_Date");
 
 // A pattern that matches empty text also matches NULL, which other
 // programs and earlier versions wrote for a missing subject or name.
@@ -107,12 +110,22 @@ SqlCondition condition(const ArchiveFilter& filter)
         QStringList terms;
         for (const QString& line : filter.bodyLines) {
             const QString term = bodyTerm(line);
-            terms << QStringLiteral("(") + likeTest(QStringLiteral("MailBody"), term) + u')';
-            where.values << term;
+            if (filter.bodyInAttachments) {
+                terms << QStringLiteral("(%1 OR EXISTS (%2 AND (%3 OR %4)))")
+                             .arg(likeTest(QStringLiteral("MailBody"), term), kAttachmentRows,
+                                  likeTest(QStringLiteral("Attach_Body"), term),
+                                  likeTest(QStringLiteral("Attach_Name"), term));
+                where.values << term << term << term;
+            } else {
+                terms << QStringLiteral("(") + likeTest(QStringLiteral("MailBody"), term) + u')';
+                where.values << term;
+            }
         }
         const QString join = filter.allBodyLines ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
         tests << QStringLiteral("(") + terms.join(join) + u')';
     }
+    if (filter.hasAttachment)
+        tests << QStringLiteral("EXISTS (%1)").arg(kAttachmentRows);
     where.sql = tests.isEmpty() ? QStringLiteral("1 = 1") : tests.join(QStringLiteral(" AND "));
     return where;
 }

@@ -21,8 +21,10 @@ struct ArchiveFilter
     QDate to;   // midnight at its start: later messages of that day are outside
     QString subject;
     QString sender;
-    QStringList bodyLines;     // one keyword line each; blanks inside a line match any run
-    bool allBodyLines = false; // "and 接続"; otherwise any line is enough
+    QStringList bodyLines;          // one keyword line each; blanks inside a line match any run
+    bool allBodyLines = false;      // "and 接続"; otherwise any line is enough
+    bool bodyInAttachments = false; // a keyword line may also match an attachment's name or text
+    bool hasAttachment = false;     // only messages with at least one attachment
 
     bool hasBodyLines() const;
     bool datesReversed() const { return from.isValid() && to.isValid() && from > to; }
@@ -51,6 +53,9 @@ QString likePattern(const QString& wildcardPattern);
 // A keyword line as a LIKE pattern: blanks and full-width blanks match any
 // run, and the line may stand anywhere in the body.
 QString bodyTerm(const QString& keywordLine);
+// "<column> LIKE ?" for one pattern, folded to upper case on both sides
+// when the pattern holds letters.
+QString likeTest(const QString& column, const QString& pattern);
 
 // The whole condition of the filter.
 SqlCondition condition(const ArchiveFilter& filter);

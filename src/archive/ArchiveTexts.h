@@ -14,6 +14,8 @@ inline const QString kNoDate = QStringLiteral(
 inline const QString kIndexFailed = QStringLiteral("更新できませんでした(Message_IdxTbl)");
 inline const QString kDataFailed = QStringLiteral("UPdate できませんでした(Message_DatTBL)");
 inline const QString kDone = QStringLiteral("DB更新が完了しました");
+inline const QString kNoAttachmentIndex
+    = QStringLiteral("この DB には添付ファイルの索引がありません。「tallowin-cli archive reindex」で作成できます");
 inline const QString kSetDatabase = QStringLiteral("データベースファイルを設定してください");
 inline const QString kNoDataRow
     = QStringLiteral("このメッセージのファイルはアーカイブにありません\r\n(索引だけが登録されています)");

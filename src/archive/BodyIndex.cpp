@@ -1,6 +1,7 @@
 #include "archive/BodyIndex.h"
 
 #include "archive/ArchiveFilter.h"
+#include "archive/AttachmentIndex.h"
 #include "archive/BodyGrams.h"
 
 #include <QDateTime>
@@ -207,6 +208,22 @@ bool writeLastSegment(const QSqlDatabase& db, SegmentBuilder& builder, qint64* s
     return writeSegment(db, builder, error);
 }
 
+// A document's words are its body's and, where the archive keeps them,
+// its attachments': a search that includes attachments finds its
+// candidates here, and LIKE decides among them.
+QString wordsColumns(const QSqlDatabase& db)
+{
+    return AttachmentIndex::isPresent(db) ? QStringLiteral("MailBody, ") + AttachmentIndex::wordsExpression()
+                                          : QStringLiteral("MailBody, ''");
+}
+
+QString wordsOf(const QSqlQuery& row, int bodyColumn)
+{
+    const QString attachments = row.value(bodyColumn + 1).toString();
+    const QString body = row.value(bodyColumn).toString();
+    return attachments.isEmpty() ? body : body + u'\n' + attachments;
+}
+
 // Reads the bodies of every numbered document, in the order of their
 // numbers, into segments.
 bool readNumberedBodies(const QSqlDatabase& db, qint64* documents, qint64* segments, QString* error,
@@ -214,14 +231,15 @@ bool readNumberedBodies(const QSqlDatabase& db, qint64* documents, qint64* segme
 {
     QSqlQuery bodies(db);
     bodies.setForwardOnly(true);
-    if (!bodies.exec(QStringLiteral("select Doc_No, MailBody from Body_Doc join Message_IdxTbl on Message_ID = "
-                                    "Doc_Message_ID and Message_Date = Doc_Message_Date order by Doc_No"))) {
+    if (!bodies.exec(QStringLiteral("select Doc_No, %1 from Body_Doc join Message_IdxTbl on Message_ID = "
+                                    "Doc_Message_ID and Message_Date = Doc_Message_Date order by Doc_No")
+                         .arg(wordsColumns(db)))) {
         *error = failed(bodies);
         return false;
     }
     SegmentBuilder builder;
     while (bodies.next()) {
-        if (!addDocument(db, builder, bodies.value(0).toLongLong(), bodies.value(1).toString(), segments, error))
+        if (!addDocument(db, builder, bodies.value(0).toLongLong(), wordsOf(bodies, 1), segments, error))
             return false;
         if (progress && ++*documents % 1000 == 0)
             progress(*documents);
@@ -272,9 +290,10 @@ bool readWaitingBodies(const QSqlDatabase& db, QString* error)
 {
     QSqlQuery waiting(db);
     waiting.setForwardOnly(true);
-    if (!waiting.exec(QStringLiteral("select Message_ID, Message_Date, MailBody from Body_Waiting left join "
+    if (!waiting.exec(QStringLiteral("select Message_ID, Message_Date, %1 from Body_Waiting left join "
                                      "Message_IdxTbl on Message_ID = Wait_Message_ID and Message_Date = "
-                                     "Wait_Message_Date"))) {
+                                     "Wait_Message_Date")
+                          .arg(wordsColumns(db)))) {
         *error = failed(waiting);
         return false;
     }
@@ -302,7 +321,7 @@ bool readWaitingBodies(const QSqlDatabase& db, QString* error)
             *error = failed(number);
             return false;
         }
-        if (!addDocument(db, builder, *next, waiting.value(2).toString(), &segments, error))
+        if (!addDocument(db, builder, *next, wordsOf(waiting, 2), &segments, error))
             return false;
     }
     if (waiting.lastError().isValid()) {

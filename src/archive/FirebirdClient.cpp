@@ -5,6 +5,7 @@
 #include "archive/ArchiveSchema.h"
 #include "archive/ArchiveTarget.h"
 #include "archive/ArchiveTexts.h"
+#include "archive/AttachmentIndex.h"
 #include "archive/BodyIndex.h"
 #include "archive/FirebirdEnvironment.h"
 
@@ -114,7 +115,8 @@ QString createWithSchema(const ArchiveTarget& target)
         if (!db.open()) {
             error = FirebirdClient::describeError(db.lastError().text());
         } else {
-            for (const QString& statement : archiveSchemaStatements() + BodyIndex::schemaStatements()) {
+            for (const QString& statement :
+                 archiveSchemaStatements() + BodyIndex::schemaStatements() + AttachmentIndex::schemaStatements()) {
                 QSqlQuery query(db);
                 if (!query.exec(statement)) {
                     error = QStringLiteral("スキーマを作成できません: ") + query.lastError().text();

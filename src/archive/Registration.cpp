@@ -1,6 +1,7 @@
 #include "archive/Registration.h"
 
 #include "archive/ArchiveTexts.h"
+#include "archive/AttachmentIndex.h"
 #include "archive/BodyIndex.h"
 #include "archive/TDm_Ldb.h"
 #include "reading/DisplayedMessage.h"
@@ -133,6 +134,7 @@ Input inputFrom(const DisplayedMessage& shown)
     input.mailBody = shown.body();
     input.fileName = shown.fileName();
     input.bytes = shown.bytes();
+    input.parsed = shown.sharedParsed();
     return input;
 }
 
@@ -189,6 +191,12 @@ Result registerMessage(TDm_Ldb& dm, const Input& input, const std::function<bool
     if (!dm.open(&error))
         return failure(Result::Status::IndexFailed, kIndexFailed + error);
     QSqlDatabase db = dm.database();
+    // Read before the transaction begins: a large document must not hold it open.
+    std::optional<AttachmentText::Result> attachments;
+    if (input.parsed && dm.hasAttachmentIndex()) {
+        attachments = AttachmentText::ofMessage(*input.parsed);
+        result.attachmentsSkipped = attachments->skipped;
+    }
     QSqlQuery& query = dm.FDQry();
     // In a transaction of the caller's (a batch of an import), a savepoint
     // makes this message's two rows one unit all the same.
@@ -229,6 +237,10 @@ Result registerMessage(TDm_Ldb& dm, const Input& input, const std::function<bool
         if (!run(query, kDataUpdate, data, &error, true))
             return fail(Result::Status::DataFailed, kDataFailed + error);
     }
+    if (attachments
+        && !AttachmentIndex::write(db, index.value(QStringLiteral("Message_ID")).toString(), input.date, *attachments,
+                                   result.replaced, &error))
+        return fail(Result::Status::DataFailed, kDataFailed + error);
     if (inCallersTransaction) {
         query.exec(QStringLiteral("RELEASE SAVEPOINT REGISTRATION ONLY"));
         query.finish();

@@ -8,8 +8,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class DisplayedMessage;
+class MimeMessage;
 class TDm_Ldb;
 
 // Storing the displayed message in the archive: its index fields as one row
@@ -30,6 +32,9 @@ struct Input
     QString mailBody; // the text pane's text
     QString fileName; // Message_FileName; its extension gives Message_FileExt and Message_ftype
     QByteArray bytes; // MailDat
+    // The parsed mail, for its attachments' words where the archive keeps
+    // them (none for an Outlook message).
+    std::shared_ptr<const MimeMessage> parsed;
 };
 
 Input inputFrom(const DisplayedMessage& shown);
@@ -42,6 +47,7 @@ struct Result
     bool replaced = false;      // a message with this key was archived before
     bool replacedOther = false; // ... and its stored bytes were not these
     QStringList shortened;      // columns whose value was cut to the column's size
+    int attachmentsSkipped = 0; // attached documents whose words could not be read
 
     bool ok() const { return status == Status::Registered; }
 };

@@ -11,6 +11,7 @@
 #include "platform/ChildProcessRunner.h"
 
 #include "archive/ArchiveListModel.h"
+#include "archive/AttachmentIndex.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -82,6 +83,8 @@ bool TDm_Ldb::open(QString* error)
     }
     if (db.open()) {
         m_bodyIndex.reset();
+        m_attachmentIndex.reset();
+        m_attachmentIndex.reset();
         // A backup killed half-way left the archive in the engine's backup
         // state: writes go to a delta file and every later backup fails.
         BackupState::endAbandoned(db);
@@ -111,6 +114,7 @@ void TDm_Ldb::close()
         }
     }
     m_bodyIndex.reset();
+    m_attachmentIndex.reset();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     QSqlDatabase db = database();
@@ -222,6 +226,11 @@ bool TDm_Ldb::openList(QString* error)
         return false;
     std::optional<SqlCondition> where;
     if (m_listFilter) {
+        if ((m_listFilter->bodyInAttachments || m_listFilter->hasAttachment) && !hasAttachmentIndex()) {
+            if (error)
+                *error = ArchiveTexts::kNoAttachmentIndex;
+            return false;
+        }
         where = ArchiveSearch::condition(*m_listFilter);
         // The body index names the few messages a keyword can be in; LIKE
         // still decides among them, so the rows are the same either way.
@@ -294,6 +303,13 @@ bool TDm_Ldb::hasBodyIndex()
     if (!m_bodyIndex)
         m_bodyIndex = open() && BodyIndex::isPresent(database());
     return *m_bodyIndex;
+}
+
+bool TDm_Ldb::hasAttachmentIndex()
+{
+    if (!m_attachmentIndex)
+        m_attachmentIndex = open() && AttachmentIndex::isPresent(database());
+    return *m_attachmentIndex;
 }
 
 bool TDm_Ldb::bodyIndexMergeDue()

@@ -115,7 +115,13 @@ public:
     // Whether the open archive carries the body index; asked once per
     // opening (a rebuild adds it to an open archive: ask again then).
     bool hasBodyIndex();
-    void forgetBodyIndexState() { m_bodyIndex.reset(); }
+    void forgetBodyIndexState()
+    {
+        m_bodyIndex.reset();
+        m_attachmentIndex.reset();
+    }
+    // Whether the open archive keeps its messages' attachment words.
+    bool hasAttachmentIndex();
     // Counting the documents no segment holds costs about as much as a
     // registration, so a merge is looked into once per so many.
     static constexpr int kMergeCheckInterval = 64;
@@ -142,5 +148,6 @@ private:
     std::optional<ArchiveFilter> m_listFilter;
     std::function<std::optional<OdsVersion>()> m_odsProbe;
     std::optional<bool> m_bodyIndex;
+    std::optional<bool> m_attachmentIndex;
     int m_bodyIndexWrites = 0;
 };

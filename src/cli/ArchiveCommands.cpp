@@ -10,6 +10,7 @@
 #include "archive/ArchiveTarget.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/ArchiveVerification.h"
+#include "archive/AttachmentIndex.h"
 #include "archive/BodyIndex.h"
 #include "archive/DefaultArchive.h"
 #include "archive/FirebirdClient.h"
@@ -49,6 +50,7 @@ const char* const kUsage = "usage: tallowin-cli archive create [--host HOST] PAT
                            "       tallowin-cli archive fetch [--host HOST] DB ID DATE OUTDIR\n"
                            "       tallowin-cli archive search [--host HOST] DB [--from yyyy/mm/dd] [--to yyyy/mm/dd]\n"
                            "                    [--subject PATTERN] [--sender PATTERN] [--body LINE]... [--and]\n"
+                           "                    [--attachments] [--has-attachment]\n"
                            "       tallowin-cli archive export [--host HOST] DB ID DATE OUTDIR [--pattern PATTERN]\n"
                            "       tallowin-cli archive delete [--host HOST] DB ID DATE\n"
                            "       tallowin-cli archive backup [--host HOST] DB DESTDIR [--label TEXT]\n"
@@ -217,7 +219,9 @@ int registerFiles(const Invocation& call, CliStreams s)
 }
 
 // The rows of the open list in its order, as JSON.
-void printList(ArchiveListModel* list, bool withBody, CliStreams s)
+// matched: for a search that includes attachments, the attachment a row
+// was found through (empty when its body matched), as MATCHED_ATTACHMENT.
+void printList(ArchiveListModel* list, bool withBody, CliStreams s, const std::function<QString(int)>& matched = {})
 {
     list->loadAllFileNames();
     QJsonArray rows;
@@ -228,6 +232,11 @@ void printList(ArchiveListModel* list, bool withBody, CliStreams s)
             if (c == ArchiveListModel::BodyColumn && !withBody)
                 continue;
             row.insert(columns.at(c), list->data(list->index(r, c), ArchiveListModel::FullTextRole).toString());
+        }
+        if (matched) {
+            const QString attachment = matched(r);
+            if (!attachment.isEmpty())
+                row.insert(QStringLiteral("MATCHED_ATTACHMENT"), attachment);
         }
         rows.append(row);
     }
@@ -278,6 +287,8 @@ int searchArchive(const Invocation& call, CliStreams s)
     filter.sender = call.option(QStringLiteral("--sender"));
     filter.bodyLines = call.options.value(QStringLiteral("--body"));
     filter.allBodyLines = call.flags.contains(QStringLiteral("--and"));
+    filter.bodyInAttachments = call.flags.contains(QStringLiteral("--attachments"));
+    filter.hasAttachment = call.flags.contains(QStringLiteral("--has-attachment"));
     OpenArchive archive;
     if (!openArchive(archive, call.host, call.arguments.first(), s))
         return 1;
@@ -286,7 +297,15 @@ int searchArchive(const Invocation& call, CliStreams s)
         s.err << error << '\n';
         return 1;
     }
-    printList(archive.dm.FDTbl1(), false, s);
+    // A message found through an attachment names it.
+    std::function<QString(int)> matched;
+    if (filter.bodyInAttachments && filter.hasBodyLines())
+        matched = [&](int row) {
+            const ArchiveListModel* list = archive.dm.FDTbl1();
+            return AttachmentIndex::matchedAttachment(archive.dm.database(), list->messageId(row),
+                                                      list->messageDate(row), filter);
+        };
+    printList(archive.dm.FDTbl1(), false, s, matched);
     return 0;
 }
 
@@ -438,13 +457,22 @@ int verifyArchive(const Invocation& call, CliStreams s)
     return report.ok() ? 0 : 1;
 }
 
-// Adds the body index to an archive, or reads every body into it again
-// (an archive another program wrote to).
+// Adds the body index and the attachments' words to an archive, or reads
+// every body and attachment into them again (an archive another program
+// wrote to). The attachments first: the body index reads their words too.
 int reindexArchive(const Invocation& call, CliStreams s)
 {
     OpenArchive archive;
     if (!openArchive(archive, call.host, call.arguments.first(), s))
         return 1;
+    const AttachmentIndex::RebuildResult attachments = AttachmentIndex::rebuild(archive.dm.database());
+    if (!attachments.ok) {
+        s.err << "tallowin-cli: attachment words not read: " << attachments.error << '\n';
+        return 1;
+    }
+    s.out << "attachments: " << attachments.attachments << " in " << attachments.messages << " messages, "
+          << attachments.skipped << " documents skipped (damaged, encrypted or too large)\n";
+    s.out.flush();
     const BodyIndex::RebuildResult result = BodyIndex::rebuild(archive.dm.database());
     archive.dm.forgetBodyIndexState();
     if (!result.ok) {
@@ -628,11 +656,11 @@ const std::map<QString, Verb>& verbs()
         {QStringLiteral("fetch"), {"archive fetch [--host HOST] DB ID DATE OUTDIR", 4, 4, true, {}, fetchMessage}},
         {QStringLiteral("search"),
          {"archive search [--host HOST] DB [--from yyyy/mm/dd] [--to yyyy/mm/dd] [--subject PATTERN] "
-          "[--sender PATTERN] [--body LINE]... [--and]",
+          "[--sender PATTERN] [--body LINE]... [--and] [--attachments] [--has-attachment]",
           1,
           1,
           true,
-          {QStringLiteral("--and")},
+          {QStringLiteral("--and"), QStringLiteral("--attachments"), QStringLiteral("--has-attachment")},
           searchArchive,
           {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--subject"), QStringLiteral("--sender"),
            QStringLiteral("--body")}}},

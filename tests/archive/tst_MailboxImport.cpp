@@ -346,33 +346,43 @@ void TestMailboxImport::batchLostAtCommitIsNeitherCountedNorUnnamed()
             filler += QByteArray::number((n * 7919 + i * 104729) % 1000003) + (i % 12 ? " " : "\n");
         messages << mail(n) + filler + "\n";
     }
-    const QString path = write(QStringLiteral("Full"), mbox(messages));
-    m_fx.dm->close();
-    const qint64 limit = QFileInfo(m_fx.archive).size() + 200 * 1024;
-    QProcess p;
-    p.setChildProcessModifier([limit] {
-        ::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of killing
-        const rlimit size{rlim_t(limit), rlim_t(limit)};
-        ::setrlimit(RLIMIT_FSIZE, &size);
-    });
-    p.start(qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"),
-            {QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--commit-every"), QStringLiteral("5"),
-             m_fx.archive, path});
-    QVERIFY(p.waitForFinished(120000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    QCOMPARE(p.exitCode(), 1);
-    static const QRegularExpression summaryLine(
-        QStringLiteral("登録 (\\d+) 通、置き換え 0 通、登録済み 0 通、登録できず (\\d+) 通"));
-    const QRegularExpressionMatch m = summaryLine.match(out);
-    QVERIFY2(m.hasMatch(), qPrintable(out));
-    QVERIFY2(out.contains(QStringLiteral("保存されませんでした")), qPrintable(out));
-    QVERIFY(m_fx.dm->open());
-    // What it says it registered is what the archive holds, and every
-    // message it took in and lost is named.
-    QCOMPARE(rows("Message_IdxTbl"), m.captured(1).toInt());
-    QVERIFY(m.captured(1).toInt() < 200);
-    const qsizetype named = out.count(QStringLiteral("\nFull #")) + (out.startsWith(QStringLiteral("Full #")) ? 1 : 0);
-    QCOMPARE(named, qsizetype(m.captured(2).toInt()));
+    // Whether the write that fails is a statement's or the commit's depends
+    // on where the limit falls among the pages the engine allocates: each
+    // limit is tried on a fresh archive until a commit has failed.
+    bool commitFailed = false;
+    for (int kilobytes = 200; kilobytes <= 800 && !commitFailed; kilobytes += 60) {
+        m_fx.tearDown();
+        QVERIFY(m_fx.setUp());
+        const QString path = write(QStringLiteral("Full"), mbox(messages));
+        m_fx.dm->close();
+        const qint64 limit = QFileInfo(m_fx.archive).size() + kilobytes * 1024;
+        QProcess p;
+        p.setChildProcessModifier([limit] {
+            ::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of killing
+            const rlimit size{rlim_t(limit), rlim_t(limit)};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        });
+        p.start(qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"),
+                {QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--commit-every"),
+                 QStringLiteral("5"), m_fx.archive, path});
+        QVERIFY(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(p.exitCode(), 1);
+        static const QRegularExpression summaryLine(
+            QStringLiteral("登録 (\\d+) 通、置き換え 0 通、登録済み 0 通、登録できず (\\d+) 通"));
+        const QRegularExpressionMatch m = summaryLine.match(out);
+        QVERIFY2(m.hasMatch(), qPrintable(out));
+        commitFailed = out.contains(QStringLiteral("保存されませんでした"));
+        QVERIFY(m_fx.dm->open());
+        // What it says it registered is what the archive holds, and every
+        // message it took in and lost is named.
+        QCOMPARE(rows("Message_IdxTbl"), m.captured(1).toInt());
+        QVERIFY(m.captured(1).toInt() < 200);
+        const qsizetype named
+            = out.count(QStringLiteral("\nFull #")) + (out.startsWith(QStringLiteral("Full #")) ? 1 : 0);
+        QCOMPARE(named, qsizetype(m.captured(2).toInt()));
+    }
+    QVERIFY2(commitFailed, "no limit made a commit fail");
 }
 
 void TestMailboxImport::cancelledImportCompletesLater()

@@ -69,7 +69,10 @@ Kind kindOf(const QByteArray& bytes, const QString& name, const QString& content
         return Kind::Html;
     if (typeIs(contentType, "text/rtf") || typeIs(contentType, "application/rtf") || hasSuffix(name, {".rtf"}))
         return Kind::Rtf;
-    if (typeIs(contentType, "text/") || hasSuffix(name, {".txt", ".csv", ".tsv", ".log", ".md", ".ics", ".vcf"}))
+    // Delivery reports are text under a message/ type.
+    if (typeIs(contentType, "text/") || typeIs(contentType, "message/delivery-status")
+        || typeIs(contentType, "message/rfc822-headers") || typeIs(contentType, "message/disposition-notification")
+        || hasSuffix(name, {".txt", ".csv", ".tsv", ".log", ".md", ".ics", ".vcf"}))
         return Kind::Text;
     return Kind::None;
 }

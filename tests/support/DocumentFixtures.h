@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+// Attached documents for tests, written by the test itself: a PDF by Qt's
+// PDF writer (Japanese through an embedded CJK font), Office Open XML and
+// OpenDocument files as zips of XML through libgsf, and a PDF that opens
+// for no password.
+namespace DocumentFixtures {
+
+QByteArray pdfWith(const QStringList& lines);
+QByteArray zipOf(const QList<std::pair<QByteArray, QByteArray>>& members);
+QByteArray docx(const QString& text);
+QByteArray xlsx();
+QByteArray odt();
+QByteArray lockedPdf();
+
+} // namespace DocumentFixtures
