@@ -86,6 +86,7 @@ inline const QString kListCaption = QStringLiteral("DB List View");
 // After a search: the list's caption and the status panel say what it holds.
 inline const QString kFilteredCaption = QStringLiteral("DB List View（検索結果 %1 件）");
 inline const QString kSearchFound = QStringLiteral("%1 件のメールが該当しました");
+inline const QString kFoundInAttachment = QStringLiteral("添付ファイル「%1」で見つかりました");
 inline const QString kSearchFoundNothing = QStringLiteral("該当するメールはありません");
 inline const QString kConnected = QStringLiteral("DBと接続しました");
 inline const QString kConnectionOk = QStringLiteral("Data Base 接続OK!!");

@@ -34,6 +34,8 @@ SearchInputs readSearchInputs(const ParameterTable& parameters, const QDate& tod
     inputs.to = storedDate(parameters, QStringLiteral("ToDate"), today);
     inputs.subject = storedPattern(parameters, QStringLiteral("Subject"));
     inputs.sender = storedPattern(parameters, QStringLiteral("SenderName"));
+    inputs.attachments = parameters.value(QStringLiteral("SearchAttachments")).trimmed() == QLatin1String("1");
+    inputs.hasAttachment = parameters.value(QStringLiteral("SearchHasAttachment")).trimmed() == QLatin1String("1");
     return inputs;
 }
 
@@ -43,4 +45,8 @@ void storeSearchInputs(ParameterTable& parameters, const SearchInputs& inputs)
     parameters.setValue(QStringLiteral("ToDate"), inputs.to.toString(kSearchDateFormat));
     parameters.setValue(QStringLiteral("Subject"), inputs.subject);
     parameters.setValue(QStringLiteral("SenderName"), inputs.sender);
+    parameters.setValue(QStringLiteral("SearchAttachments"),
+                        inputs.attachments ? QStringLiteral("1") : QStringLiteral("0"));
+    parameters.setValue(QStringLiteral("SearchHasAttachment"),
+                        inputs.hasAttachment ? QStringLiteral("1") : QStringLiteral("0"));
 }

@@ -6,13 +6,17 @@
 class ParameterTable;
 
 // The search inputs kept in the parameter table between searches:
-// "FromDate", "ToDate" (yyyy/mm/dd), "Subject" and "SenderName".
+// "FromDate", "ToDate" (yyyy/mm/dd), "Subject" and "SenderName", and the
+// attachment switches "SearchAttachments" and "SearchHasAttachment" ("1"
+// when ticked).
 struct SearchInputs
 {
     QDate from;
     QDate to;
     QString subject;
     QString sender;
+    bool attachments = false;   // "添付ファイルも検索"
+    bool hasAttachment = false; // "添付あり"
 };
 
 // The stored inputs; a date that is not set or not readable becomes a month

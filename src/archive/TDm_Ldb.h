@@ -100,6 +100,7 @@ public:
     bool filterList(const ArchiveFilter& filter, QString* error = nullptr);
     void clearListFilter() { m_listFilter.reset(); }
     bool isListFiltered() const { return m_listFilter.has_value(); }
+    const std::optional<ArchiveFilter>& listFilter() const { return m_listFilter; }
     ArchiveListModel* FDTbl1() const { return m_list.get(); }
 
     // The data query: the stored file of one message.

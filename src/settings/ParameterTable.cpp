@@ -21,6 +21,8 @@ const QStringList& ParameterTable::rowKeys()
             k << QStringLiteral("MailAccount%1").arg(i);
         // The SMTP server's certificate: a CA file to trust, or NoVerify.
         k << QStringLiteral("SMTP_CAFile");
+        // "DB検索": keyword lines also in attachments; only messages with one.
+        k << QStringLiteral("SearchAttachments") << QStringLiteral("SearchHasAttachment");
         return k;
     }();
     return keys;

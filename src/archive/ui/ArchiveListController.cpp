@@ -3,6 +3,7 @@
 #include "archive/ArchiveFetch.h"
 #include "archive/ArchiveListModel.h"
 #include "archive/ArchiveTexts.h"
+#include "archive/AttachmentIndex.h"
 #include "archive/ListRules.h"
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/TDBListFrm.h"
@@ -205,6 +206,26 @@ void ArchiveListController::ShowDBList()
         m_list->grid()->setCurrentIndex(m_dm.FDTbl1()->index(0, 1));
     connect(m_list->grid()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &ArchiveListController::autoDisplay, Qt::UniqueConnection);
+    connect(m_list->grid()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &ArchiveListController::showMatchedAttachment, Qt::UniqueConnection);
+}
+
+// A message a search found through an attachment: the status bar names it.
+void ArchiveListController::showMatchedAttachment(const QModelIndex& current)
+{
+    const QString name = matchedAttachment(current);
+    if (!name.isEmpty())
+        m_window.setStatusText(StatusPanel::Message, kFoundInAttachment.arg(name));
+}
+
+QString ArchiveListController::matchedAttachment(const QModelIndex& current) const
+{
+    const std::optional<ArchiveFilter>& filter = m_dm.listFilter();
+    if (!current.isValid() || !filter || !filter->bodyInAttachments || !filter->hasBodyLines())
+        return QString();
+    const ArchiveListModel* list = m_dm.FDTbl1();
+    return AttachmentIndex::matchedAttachment(m_dm.database(), list->messageId(current.row()),
+                                              list->messageDate(current.row()), *filter);
 }
 
 void ArchiveListController::UpdateListCommands()
@@ -227,7 +248,11 @@ void ArchiveListController::listFiltered()
     a->DBConnect->setChecked(true);
     listReopened(0);
     const int count = m_dm.FDTbl1()->rowCount();
-    m_window.setStatusText(StatusPanel::Message, count > 0 ? kSearchFound.arg(count) : kSearchFoundNothing);
+    QString found = count > 0 ? kSearchFound.arg(count) : kSearchFoundNothing;
+    const QString attachment = matchedAttachment(m_list->grid()->currentIndex());
+    if (!attachment.isEmpty())
+        found += QStringLiteral("。") + kFoundInAttachment.arg(attachment);
+    m_window.setStatusText(StatusPanel::Message, found);
     if (isFloating())
         m_list->setWindowTitle(listCaption());
     else

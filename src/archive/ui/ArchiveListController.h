@@ -51,6 +51,10 @@ Q_SIGNALS:
 
 private:
     void buildPopup();
+    void showMatchedAttachment(const QModelIndex& current);
+    // The attachment the filtered list's row was found through; empty when
+    // its body matched or the search left attachments out.
+    QString matchedAttachment(const QModelIndex& current) const;
     void autoDisplayNow();
     QString listCaption() const;
     bool listOpen() const override;

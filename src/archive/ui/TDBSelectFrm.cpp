@@ -5,6 +5,7 @@
 #include "base/TextContrast.h"
 #include "base/TextLines.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
@@ -28,6 +29,9 @@ const QString kNarrow = QStringLiteral("←");
 const QString kWidenHint = QStringLiteral("本文検索 画面拡張");
 const QString kNarrowHint = QStringLiteral("本文検索 画面閉じる");
 const QString kWildcardHint = QStringLiteral("ワイルドカード文字：「*」　/　1文字：「?」が使えます");
+const QString kAttachmentSearchHint
+    = QStringLiteral("本文のキーワードを添付ファイル (PDF、Word、Excel、テキストなど) の名前と中身からも探します");
+const QString kHasAttachmentHint = QStringLiteral("添付ファイルのあるメールだけを表示します");
 
 QLabel* hintLabel(QWidget* parent)
 {
@@ -111,7 +115,15 @@ void TDBSelectFrm::build()
     ComboBox1 = patternBox(left, "ComboBox1");
     column->addWidget(ComboBox1);
     column->addWidget(hintLabel(left));
-    column->addWidget(new QLabel(QStringLiteral("■送信者名"), left));
+    // The filter sits with the others, visible whether the body pane is open or not.
+    auto* senderRow = new QHBoxLayout;
+    senderRow->addWidget(new QLabel(QStringLiteral("■送信者名"), left));
+    senderRow->addStretch();
+    HasAttachmentCheck = new QCheckBox(QStringLiteral("添付あり"), left);
+    HasAttachmentCheck->setObjectName(QStringLiteral("HasAttachmentCheck"));
+    HasAttachmentCheck->setToolTip(kHasAttachmentHint);
+    senderRow->addWidget(HasAttachmentCheck);
+    column->addLayout(senderRow);
     ComboBox2 = patternBox(left, "ComboBox2");
     column->addWidget(ComboBox2);
     column->addWidget(hintLabel(left));
@@ -153,6 +165,13 @@ void TDBSelectFrm::build()
     under->addWidget(RadioGroup1);
     under->addStretch();
     body->addLayout(under);
+    auto* attachments = new QHBoxLayout;
+    AttachmentCheck = new QCheckBox(QStringLiteral("添付ファイルも検索"), right);
+    AttachmentCheck->setObjectName(QStringLiteral("AttachmentCheck"));
+    AttachmentCheck->setToolTip(kAttachmentSearchHint);
+    attachments->addWidget(AttachmentCheck);
+    attachments->addStretch();
+    body->addLayout(attachments);
 
     for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, Button1})
         b->setAutoDefault(false);
@@ -201,12 +220,14 @@ void TDBSelectFrm::setInputs(const SearchInputs& inputs)
     DateTimePicker2->setDate(inputs.to);
     ComboBox1->setEditText(inputs.subject);
     ComboBox2->setEditText(inputs.sender);
+    AttachmentCheck->setChecked(inputs.attachments);
+    HasAttachmentCheck->setChecked(inputs.hasAttachment);
 }
 
 SearchInputs TDBSelectFrm::inputs() const
 {
-    return SearchInputs{DateTimePicker1->date(), DateTimePicker2->date(), ComboBox1->currentText(),
-                        ComboBox2->currentText()};
+    return SearchInputs{DateTimePicker1->date(),  DateTimePicker2->date(),      ComboBox1->currentText(),
+                        ComboBox2->currentText(), AttachmentCheck->isChecked(), HasAttachmentCheck->isChecked()};
 }
 
 ArchiveFilter TDBSelectFrm::filter() const
@@ -219,6 +240,8 @@ ArchiveFilter TDBSelectFrm::filter() const
     if (!Memo1->toPlainText().trimmed().isEmpty())
         filter.bodyLines = splitTextLines(Memo1->toPlainText());
     filter.allBodyLines = RadioAnd->isChecked();
+    filter.bodyInAttachments = AttachmentCheck->isChecked();
+    filter.hasAttachment = HasAttachmentCheck->isChecked();
     return filter;
 }
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class Prompt;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -70,10 +71,12 @@ private:
     QGroupBox* RadioGroup1 = nullptr;
     QRadioButton* RadioOr = nullptr;
     QRadioButton* RadioAnd = nullptr;
-    QPushButton* BitBtn1 = nullptr; // OK
-    QPushButton* BitBtn2 = nullptr; // Cancel
-    QPushButton* BitBtn3 = nullptr; // Close
-    QPushButton* BitBtn4 = nullptr; // widen / narrow
+    QCheckBox* AttachmentCheck = nullptr;    // "添付ファイルも検索"
+    QCheckBox* HasAttachmentCheck = nullptr; // "添付あり"
+    QPushButton* BitBtn1 = nullptr;          // OK
+    QPushButton* BitBtn2 = nullptr;          // Cancel
+    QPushButton* BitBtn3 = nullptr;          // Close
+    QPushButton* BitBtn4 = nullptr;          // widen / narrow
 
     Prompt& m_prompt;
     QString m_dataFolder;

@@ -331,7 +331,7 @@ void TestMainWindow::parameterTableShowsRowsAndDummyData()
                                QStringLiteral("[Condition]\nZOOM=120\nMailAccount1=山田 <y@example.jp>\n").toUtf8());
     auto w = open();
     QTableWidget* grid = shellWidget<ParameterTableView>(*w, "ParameterGrid");
-    QCOMPARE(grid->rowCount(), 24);
+    QCOMPARE(grid->rowCount(), 26);
     QCOMPARE(grid->columnWidth(0), 150);
     QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("ExpFileName"));
     QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("Dummy Data"));
@@ -340,6 +340,8 @@ void TestMainWindow::parameterTableShowsRowsAndDummyData()
     QCOMPARE(grid->item(13, 1)->text(), QStringLiteral("山田 <y@example.jp>"));
     QCOMPARE(grid->item(22, 0)->text(), QStringLiteral("MailAccount10"));
     QCOMPARE(grid->item(23, 0)->text(), QStringLiteral("SMTP_CAFile"));
+    QCOMPARE(grid->item(24, 0)->text(), QStringLiteral("SearchAttachments"));
+    QCOMPARE(grid->item(25, 0)->text(), QStringLiteral("SearchHasAttachment"));
     QVERIFY(!(grid->item(3, 0)->flags() & Qt::ItemIsEditable));
 
     grid->item(3, 1)->setText(QStringLiteral("/usr/bin/gpg"));

@@ -20,10 +20,12 @@
 #include "reading/ui/ReadingController.h"
 #include "settings/AppSettings.h"
 #include "support/Controls.h"
+#include "support/DocumentFixtures.h"
 #include "support/GuiTest.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -69,6 +71,7 @@ private Q_SLOTS:
     void cancelKeepsTheStoredInputs();
     void reversedDatesAreReset();
     void messageSaveSavesWhatIsDisplayed();
+    void attachmentsAreSearchedOnRequest();
 
 private:
     // "メッセージの削除", as its menu item and shortcut reach it.
@@ -239,6 +242,53 @@ void TestSearchExport::searchShowsMatchesThenExportAndDelete()
     a->DBSelect->trigger();
     QCOMPARE(listedSubjects(), QStringList());
     QCOMPARE(m_window->statusText(2), QStringLiteral("該当するメールはありません"));
+}
+
+// "添付ファイルも検索" finds a word only an attached document holds, the
+// status bar names the document, "添付あり" leaves out mail without one,
+// and both switches come back ticked next time.
+void TestSearchExport::attachmentsAreSearchedOnRequest()
+{
+    registerMail(1, QStringLiteral("本文だけ"));
+    const QByteArray withDocx
+        = "Message-ID: <docx@example.jp>\r\nDate: Fri, 05 Jan 2024 09:03:07 +0000\r\nFrom: a@example.jp\r\n"
+          "Subject: contract\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+          "--b\r\nContent-Type: text/plain\r\n\r\nsee attached\r\n--b\r\n"
+          "Content-Type: application/octet-stream; name=nda.docx\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        + DocumentFixtures::docx(QStringLiteral("秘密保持契約")).toBase64() + "\r\n--b--\r\n";
+    TestEnvironment::writeFile(m_env->root() + QStringLiteral("/in/docx.eml"), withDocx);
+    QString error;
+    const auto shown = displayWithoutWindow(m_env->root() + QStringLiteral("/in/docx.eml"), {}, &error);
+    QVERIFY2(shown, qPrintable(error));
+    QVERIFY(Registration::registerMessage(m_archive->database(), Registration::inputFrom(*shown)).ok());
+    m_window->settings().parameters.setValue(QStringLiteral("FromDate"), QStringLiteral("2024/01/01"));
+    m_window->settings().parameters.setValue(QStringLiteral("ToDate"), QStringLiteral("2024/12/31"));
+
+    const auto searchFor = [this](bool attachments, bool hasAttachment) {
+        search([=](TDBSelectFrm& d) {
+            control<QPushButton>(d, "BitBtn4")->click(); // the body pane
+            control<QPlainTextEdit>(d, "Memo1")->setPlainText(QStringLiteral("秘密保持"));
+            control<QCheckBox>(d, "AttachmentCheck")->setChecked(attachments);
+            control<QCheckBox>(d, "HasAttachmentCheck")->setChecked(hasAttachment);
+            control<QPushButton>(d, "BitBtn1")->click();
+        });
+    };
+    searchFor(false, false);
+    QCOMPARE(listedSubjects(), QStringList());
+    searchFor(true, false);
+    QCOMPARE(listedSubjects(), QStringList{QStringLiteral("contract")});
+    QCOMPARE(m_window->statusText(2),
+             QStringLiteral("1 件のメールが該当しました。添付ファイル「nda.docx」で見つかりました"));
+    QCOMPARE(m_window->settings().parameters.value(QStringLiteral("SearchAttachments")), QStringLiteral("1"));
+
+    search([](TDBSelectFrm& d) {
+        QVERIFY(control<QCheckBox>(d, "AttachmentCheck")->isChecked());
+        control<QPlainTextEdit>(d, "Memo1")->clear();
+        control<QCheckBox>(d, "HasAttachmentCheck")->setChecked(true);
+        control<QPushButton>(d, "BitBtn1")->click();
+    });
+    QCOMPARE(listedSubjects(), QStringList{QStringLiteral("contract")});
+    QCOMPARE(m_window->settings().parameters.value(QStringLiteral("SearchHasAttachment")), QStringLiteral("1"));
 }
 
 void TestSearchExport::deletionAnsweredNoChangesNothing()
