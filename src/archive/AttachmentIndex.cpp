@@ -68,11 +68,16 @@ bool write(const QSqlDatabase& db, const QString& messageId, const QDateTime& me
     return true;
 }
 
-QString wordsExpression()
+QString presenceExpression()
 {
-    return QStringLiteral("(select list(coalesce(Attach_Name, '') || ' ' || coalesce(Attach_Body, ''), ' ') "
-                          "from Attach_Text where Attach_Message_ID = Message_ID and Attach_Message_Date = "
-                          "Message_Date)");
+    return QStringLiteral("(case when exists (select 1 from Attach_Text where Attach_Message_ID = Message_ID and "
+                          "Attach_Message_Date = Message_Date) then 1 else 0 end)");
+}
+
+QString wordsSql()
+{
+    return QStringLiteral("select Attach_Name, Attach_Body from Attach_Text where Attach_Message_ID = ? and "
+                          "Attach_Message_Date = ? order by Attach_No");
 }
 
 QString matchedAttachment(const QSqlDatabase& db, const QString& messageId, const QDateTime& messageDate,

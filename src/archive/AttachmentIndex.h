@@ -33,10 +33,11 @@ bool isPresent(const QSqlDatabase& db);
 bool write(const QSqlDatabase& db, const QString& messageId, const QDateTime& messageDate,
            const AttachmentText::Result& attachments, bool replacing, QString* error);
 
-// The expression of a message's attachment words for the body index's
-// reads, over the outer query's Message_ID and Message_Date; empty text
-// when the message has none.
-QString wordsExpression();
+// For the body index's reads: 1 when the outer query's message (its
+// Message_ID and Message_Date) has attachment rows, else 0; and the select
+// of one message's attachment names and texts, its key bound.
+QString presenceExpression();
+QString wordsSql();
 
 // The first attachment of the message whose name or text matches the
 // filter's keyword lines, when its body alone does not: what a list shows

@@ -210,19 +210,51 @@ bool writeLastSegment(const QSqlDatabase& db, SegmentBuilder& builder, qint64* s
 
 // A document's words are its body's and, where the archive keeps them,
 // its attachments': a search that includes attachments finds its
-// candidates here, and LIKE decides among them.
-QString wordsColumns(const QSqlDatabase& db)
+// candidates here, and LIKE decides among them. The attachments are read
+// for the messages that have any, one query each: a LIST() of their blobs
+// in the select made temporary blobs in the database file, which grew by
+// the attachments' size at every merge.
+class DocumentWords
 {
-    return AttachmentIndex::isPresent(db) ? QStringLiteral("MailBody, ") + AttachmentIndex::wordsExpression()
-                                          : QStringLiteral("MailBody, ''");
-}
+public:
+    explicit DocumentWords(const QSqlDatabase& db)
+        : m_attachments(AttachmentIndex::isPresent(db))
+        , m_query(db)
+    {
+        m_query.setForwardOnly(true);
+        if (m_attachments)
+            m_query.prepare(AttachmentIndex::wordsSql());
+    }
 
-QString wordsOf(const QSqlQuery& row, int bodyColumn)
-{
-    const QString attachments = row.value(bodyColumn + 1).toString();
-    const QString body = row.value(bodyColumn).toString();
-    return attachments.isEmpty() ? body : body + u'\n' + attachments;
-}
+    // The select's columns from Message_IdxTbl: body, key and whether
+    // there are attachments (four columns).
+    QString columns() const
+    {
+        return QStringLiteral("MailBody, Message_ID, Message_Date, ")
+            + (m_attachments ? AttachmentIndex::presenceExpression() : QStringLiteral("0"));
+    }
+
+    std::optional<QString> of(const QSqlQuery& row, int bodyColumn, QString* error)
+    {
+        QString words = row.value(bodyColumn).toString();
+        if (row.value(bodyColumn + 3).toInt() == 0)
+            return words;
+        m_query.addBindValue(row.value(bodyColumn + 1));
+        m_query.addBindValue(row.value(bodyColumn + 2));
+        if (!m_query.exec()) {
+            *error = failed(m_query);
+            return std::nullopt;
+        }
+        while (m_query.next())
+            words += u'\n' + m_query.value(0).toString() + u'\n' + m_query.value(1).toString();
+        m_query.finish();
+        return words;
+    }
+
+private:
+    bool m_attachments;
+    QSqlQuery m_query;
+};
 
 // Reads the bodies of every numbered document, in the order of their
 // numbers, into segments.
@@ -231,15 +263,17 @@ bool readNumberedBodies(const QSqlDatabase& db, qint64* documents, qint64* segme
 {
     QSqlQuery bodies(db);
     bodies.setForwardOnly(true);
+    DocumentWords words(db);
     if (!bodies.exec(QStringLiteral("select Doc_No, %1 from Body_Doc join Message_IdxTbl on Message_ID = "
                                     "Doc_Message_ID and Message_Date = Doc_Message_Date order by Doc_No")
-                         .arg(wordsColumns(db)))) {
+                         .arg(words.columns()))) {
         *error = failed(bodies);
         return false;
     }
     SegmentBuilder builder;
     while (bodies.next()) {
-        if (!addDocument(db, builder, bodies.value(0).toLongLong(), wordsOf(bodies, 1), segments, error))
+        const std::optional<QString> text = words.of(bodies, 1, error);
+        if (!text || !addDocument(db, builder, bodies.value(0).toLongLong(), *text, segments, error))
             return false;
         if (progress && ++*documents % 1000 == 0)
             progress(*documents);
@@ -290,10 +324,11 @@ bool readWaitingBodies(const QSqlDatabase& db, QString* error)
 {
     QSqlQuery waiting(db);
     waiting.setForwardOnly(true);
+    DocumentWords words(db);
     if (!waiting.exec(QStringLiteral("select Message_ID, Message_Date, %1 from Body_Waiting left join "
                                      "Message_IdxTbl on Message_ID = Wait_Message_ID and Message_Date = "
                                      "Wait_Message_Date")
-                          .arg(wordsColumns(db)))) {
+                          .arg(words.columns()))) {
         *error = failed(waiting);
         return false;
     }
@@ -321,7 +356,8 @@ bool readWaitingBodies(const QSqlDatabase& db, QString* error)
             *error = failed(number);
             return false;
         }
-        if (!addDocument(db, builder, *next, wordsOf(waiting, 2), &segments, error))
+        const std::optional<QString> text = words.of(waiting, 2, error);
+        if (!text || !addDocument(db, builder, *next, *text, &segments, error))
             return false;
     }
     if (waiting.lastError().isValid()) {

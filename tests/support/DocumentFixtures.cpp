@@ -2,8 +2,12 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
+
+#include <cmath>
 
 #include <gsf/gsf-outfile-zip.h>
 #include <gsf/gsf-outfile.h>
@@ -12,7 +16,7 @@
 
 namespace DocumentFixtures {
 
-QByteArray pdfWith(const QStringList& lines)
+QByteArray pdfWith(const QStringList& lines, int pictureBytes)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -23,8 +27,23 @@ QByteArray pdfWith(const QStringList& lines)
         QFont font(QStringLiteral("Noto Sans CJK JP"));
         font.setPointSize(12);
         painter.setFont(font);
+        if (pictureBytes > 0) {
+            const int side = qMax(1, int(std::sqrt(pictureBytes / 3.0)));
+            QImage picture(side, side, QImage::Format_RGB888);
+            QRandomGenerator random{quint32(pictureBytes)};
+            for (int y = 0; y < side; ++y) {
+                uchar* line = picture.scanLine(y);
+                for (int x = 0; x < side * 3; ++x)
+                    line[x] = uchar(random.bounded(256));
+            }
+            painter.drawImage(QRect(200, writer.height() / 2, writer.width() / 3, writer.width() / 3), picture);
+        }
         int y = 400;
         for (const QString& line : lines) {
+            if (y > writer.height() - 400) {
+                writer.newPage();
+                y = 400;
+            }
             painter.drawText(200, y, line);
             y += 400;
         }

@@ -13,7 +13,9 @@
 // for no password.
 namespace DocumentFixtures {
 
-QByteArray pdfWith(const QStringList& lines);
+// pictureBytes: a picture of random pixels of about that many bytes on the
+// first page, as scanned stamps and logos make most of a real PDF's size.
+QByteArray pdfWith(const QStringList& lines, int pictureBytes = 0);
 QByteArray zipOf(const QList<std::pair<QByteArray, QByteArray>>& members);
 QByteArray docx(const QString& text);
 QByteArray xlsx();
