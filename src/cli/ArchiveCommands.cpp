@@ -202,7 +202,12 @@ int registerFiles(const Invocation& call, CliStreams s)
         const Registration::Result result = batch.add(input, false, ++tag);
         if (result.ok()) {
             lineOf.insert(tag, pending.size());
-            say(name + (result.replacedOther ? QStringLiteral(": replaced") : QStringLiteral(": registered")));
+            QString line
+                = name + (result.replacedOther ? QStringLiteral(": replaced") : QStringLiteral(": registered"));
+            if (result.attachmentsSkipped > 0)
+                line += QStringLiteral(" (%1 attachment(s) not read: damaged, encrypted or too large)")
+                            .arg(result.attachmentsSkipped);
+            say(line);
         } else {
             QString reason = result.message;
             if (result.status == Registration::Result::Status::EmptyId)

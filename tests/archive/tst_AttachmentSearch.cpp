@@ -9,6 +9,10 @@
 #include "support/DocumentFixtures.h"
 #include "support/TnefWriter.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSqlError>
 #include <QtTest>
 
@@ -33,6 +37,7 @@ private Q_SLOTS:
     void filterAndMatchedAttachment();
     void deletedMessageTakesItsRows();
     void olderArchiveGetsTheWordsByReindex();
+    void commandLineRegistersAndSearches();
 
 private:
     void registerAll();
@@ -229,6 +234,40 @@ void TestAttachmentSearch::olderArchiveGetsTheWordsByReindex()
     QVERIFY(BodyIndex::rebuild(m_archive.dm->database()).ok);
     m_archive.dm->forgetBodyIndexState();
     QCOMPARE(subjectsFound(filter), QStringList{QStringLiteral("pdf")});
+}
+
+// archive register says which documents it could not read; archive
+// search --attachments names the attachment a message was found through.
+void TestAttachmentSearch::commandLineRegistersAndSearches()
+{
+    m_archive.dm->close();
+    const QString cli = qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli");
+    const QByteArray locked
+        = mailWith(QStringLiteral("locked again"), lockedPdf(), "Content-Type: application/pdf; name=secret.pdf\r\n");
+    QProcess p;
+    p.start(cli,
+            {QStringLiteral("archive"), QStringLiteral("register"), m_archive.archive,
+             m_archive.file(QStringLiteral("locked.eml"), locked)});
+    QVERIFY(p.waitForFinished(60000));
+    const QString registered = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY2(registered.contains(QStringLiteral("locked.eml: registered (1 attachment(s) not read")),
+             qPrintable(registered));
+
+    p.start(cli,
+            {QStringLiteral("archive"), QStringLiteral("search"), m_archive.archive, QStringLiteral("--body"),
+             QStringLiteral("秘密保持"), QStringLiteral("--attachments")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().toObject().value(QStringLiteral("MATCHED_ATTACHMENT")).toString(),
+             QStringLiteral("nda.docx"));
+    p.start(cli,
+            {QStringLiteral("archive"), QStringLiteral("search"), m_archive.archive, QStringLiteral("--body"),
+             QStringLiteral("秘密保持")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(QJsonDocument::fromJson(p.readAllStandardOutput()).array().size(), 0);
 }
 
 QTEST_MAIN(TestAttachmentSearch)
