@@ -143,8 +143,7 @@ RebuildResult rebuild(const QSqlDatabase& db, const std::function<void(qint64, q
     };
     QList<Key> keys;
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select Message_ID, Message_Date from Message_DatTBL where "
-                                   "lower(coalesce(Message_FileExt, '')) <> '.msg'"))) {
+    if (!query.exec(QStringLiteral("select Message_ID, Message_Date from Message_DatTBL"))) {
         result.error = query.lastError().text();
         return result;
     }
@@ -173,10 +172,16 @@ RebuildResult rebuild(const QSqlDatabase& db, const std::function<void(qint64, q
                 continue;
             const QByteArray bytes = data.value(0).toByteArray();
             data.finish();
-            const std::unique_ptr<MimeMessage> message = MimeMessage::parse(bytes);
-            if (!message)
-                continue;
-            const AttachmentText::Result words = AttachmentText::ofMessage(*message);
+            // An Outlook message is a compound file; anything else is read as mail.
+            AttachmentText::Result words;
+            if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+                words = AttachmentText::ofOutlook(bytes);
+            } else {
+                const std::unique_ptr<MimeMessage> message = MimeMessage::parse(bytes);
+                if (!message)
+                    continue;
+                words = AttachmentText::ofMessage(*message);
+            }
             QString error;
             if (!write(db, keys.at(i).id, keys.at(i).date, words, true, &error)) {
                 result.error = error;

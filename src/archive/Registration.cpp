@@ -134,7 +134,10 @@ Input inputFrom(const DisplayedMessage& shown)
     input.mailBody = shown.body();
     input.fileName = shown.fileName();
     input.bytes = shown.bytes();
-    input.parsed = shown.sharedParsed();
+    if (const std::shared_ptr<const MimeMessage> parsed = shown.sharedParsed())
+        input.attachmentWords = [parsed] { return AttachmentText::ofMessage(*parsed); };
+    else if (shown.kind() == MessageFileKind::Msg)
+        input.attachmentWords = [bytes = shown.bytes()] { return AttachmentText::ofOutlook(bytes); };
     return input;
 }
 
@@ -193,8 +196,8 @@ Result registerMessage(TDm_Ldb& dm, const Input& input, const std::function<bool
     QSqlDatabase db = dm.database();
     // Read before the transaction begins: a large document must not hold it open.
     std::optional<AttachmentText::Result> attachments;
-    if (input.parsed && dm.hasAttachmentIndex()) {
-        attachments = AttachmentText::ofMessage(*input.parsed);
+    if (input.attachmentWords && dm.hasAttachmentIndex()) {
+        attachments = input.attachmentWords();
         result.attachmentsSkipped = attachments->skipped;
     }
     QSqlQuery& query = dm.FDQry();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reading/MessageIndex.h"
+#include "reading/text/AttachmentText.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class DisplayedMessage;
-class MimeMessage;
 class TDm_Ldb;
 
 // Storing the displayed message in the archive: its index fields as one row
@@ -32,9 +32,8 @@ struct Input
     QString mailBody; // the text pane's text
     QString fileName; // Message_FileName; its extension gives Message_FileExt and Message_ftype
     QByteArray bytes; // MailDat
-    // The parsed mail, for its attachments' words where the archive keeps
-    // them (none for an Outlook message).
-    std::shared_ptr<const MimeMessage> parsed;
+    // Its attachments' words, read only where the archive keeps them.
+    std::function<AttachmentText::Result()> attachmentWords;
 };
 
 Input inputFrom(const DisplayedMessage& shown);

@@ -7,6 +7,7 @@
 #include "reading/MessageSummary.h"
 #include "support/ArchiveFixture.h"
 #include "support/DocumentFixtures.h"
+#include "support/MsgBuilder.h"
 #include "support/TnefWriter.h"
 
 #include <QJsonArray>
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void deletedMessageTakesItsRows();
     void olderArchiveGetsTheWordsByReindex();
     void commandLineRegistersAndSearches();
+    void outlookAttachmentsAreRead();
 
 private:
     void registerAll();
@@ -268,6 +270,34 @@ void TestAttachmentSearch::commandLineRegistersAndSearches()
              QStringLiteral("秘密保持")});
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(QJsonDocument::fromJson(p.readAllStandardOutput()).array().size(), 0);
+}
+
+// An Outlook .msg: its attached file, and the file of a message attached
+// to it, are read at registration and again by the reindex.
+void TestAttachmentSearch::outlookAttachmentsAreRead()
+{
+    MsgBuilder inner(24);
+    inner.unicode(0x0037, QStringLiteral("転送された見積")).unicode(0x1000, QStringLiteral("内側"));
+    inner.attachment(0, QStringLiteral("測定.docx"), docx(QStringLiteral("反射率測定")));
+    MsgBuilder outer = sampleMessage();
+    outer.attachment(0, QStringLiteral("仕様書.docx"), docx(QStringLiteral("耐荷重試験")), QStringLiteral(".docx"));
+    outer.embedded(1, QStringLiteral("転送.msg"), inner);
+    const QString path = m_archive.file(QStringLiteral("outlook.msg"), outer.bytes());
+    QString error;
+    const auto shown = displayOutlookWithoutWindow(path, QStringLiteral("outlook.msg"), {}, &error);
+    QVERIFY2(shown, qPrintable(error));
+    QVERIFY(Registration::registerMessage(*m_archive.dm, Registration::inputFrom(*shown)).ok());
+    ArchiveFilter filter;
+    filter.bodyInAttachments = true;
+    for (const QString& word : {QStringLiteral("耐荷重試験"), QStringLiteral("反射率測定")}) {
+        filter.bodyLines = QStringList{word};
+        QCOMPARE(subjectsFound(filter), QStringList{QStringLiteral("会議の件")});
+    }
+    QSqlQuery q(m_archive.dm->database());
+    QVERIFY(q.exec(QStringLiteral("delete from Attach_Text")));
+    const AttachmentIndex::RebuildResult again = AttachmentIndex::rebuild(m_archive.dm->database());
+    QVERIFY2(again.ok, qPrintable(again.error));
+    QCOMPARE(subjectsFound(filter), QStringList{QStringLiteral("会議の件")});
 }
 
 QTEST_MAIN(TestAttachmentSearch)

@@ -1,6 +1,7 @@
 #include "reading/text/AttachmentText.h"
 
 #include "reading/MimeMessage.h"
+#include "reading/msg/OutlookMessage.h"
 #include "reading/tnef/TnefExtraction.h"
 
 #include <QDir>
@@ -34,6 +35,27 @@ public:
             } else {
                 document(content, prefix + name, part.contentType);
             }
+        }
+    }
+
+    void outlook(const OutlookMessage& message, const QString& prefix, int depth)
+    {
+        for (const OutlookAttachment& attachment : message.attachments) {
+            if (full())
+                break;
+            const QString name = prefix + attachment.caption();
+            if (!attachment.embeddedMessage) {
+                document(attachment.content, name, QString());
+                continue;
+            }
+            const std::optional<OutlookMessage> inner = OutlookMessage::read(attachment.content);
+            if (!inner || depth >= m_limits.maxNesting) {
+                m_result.skipped += inner ? 0 : 1;
+                add(name, QString());
+                continue;
+            }
+            add(name, inner->subject.value_or(QString()) + u'\n' + inner->body);
+            outlook(*inner, name + u'/', depth + 1);
         }
     }
 
@@ -118,6 +140,16 @@ private:
 };
 
 } // namespace
+
+Result ofOutlook(const QByteArray& msgBytes, const Limits& limits)
+{
+    const std::optional<OutlookMessage> message = OutlookMessage::read(msgBytes);
+    if (!message)
+        return {};
+    Collector collector(limits);
+    collector.outlook(*message, QString(), 0);
+    return collector.take();
+}
 
 Result ofMessage(const MimeMessage& message, const Limits& limits)
 {

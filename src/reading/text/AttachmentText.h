@@ -36,5 +36,7 @@ struct Result
 };
 
 Result ofMessage(const MimeMessage& message, const Limits& limits = {});
+// The attachments of an Outlook .msg file, an attached .msg's included.
+Result ofOutlook(const QByteArray& msgBytes, const Limits& limits = {});
 
 } // namespace AttachmentText
