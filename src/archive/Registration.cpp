@@ -194,7 +194,9 @@ Result registerMessage(TDm_Ldb& dm, const Input& input, const std::function<bool
     if (!dm.open(&error))
         return failure(Result::Status::IndexFailed, kIndexFailed + error);
     QSqlDatabase db = dm.database();
-    // Read before the transaction begins: a large document must not hold it open.
+    // Read before this message's statements: a large document must not
+    // hold its rows' locks (a batch's transaction is the caller's, open
+    // already).
     std::optional<AttachmentText::Result> attachments;
     if (input.attachmentWords && dm.hasAttachmentIndex()) {
         attachments = input.attachmentWords();

@@ -43,7 +43,6 @@ inline const QString kListingFolders = QStringLiteral("フォルダー一覧を�
 inline const QString kFoldersListed = QStringLiteral("フォルダー %1 個");
 inline const QString kMissingFolderCaption = QStringLiteral("%1 (サーバーにありません)");
 inline const QString kAccountsSaved = QStringLiteral("保存しました");
-inline const QString kRunCaption = QStringLiteral("IMAPサーバーからのアーカイブ");
 inline const QString kRunStarting = QStringLiteral("%1 に接続しています…");
 inline const QString kRunProgress = QStringLiteral("%1: %2 / %3 通 (毎秒 %4 通、残り約 %5 秒)");
 inline const QString kNoArchiveChosen = QStringLiteral("アーカイブ先の DB ファイルが設定されていません");
