@@ -3,6 +3,7 @@
 #include "archive/ArchiveFilter.h"
 #include "archive/AttachmentIndex.h"
 #include "archive/BodyGrams.h"
+#include "archive/RadixSort.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -42,16 +43,19 @@ QString failed(const QSqlQuery& query)
     return query.lastError().text();
 }
 
-// Grams of documents on their way into one segment.
+// Grams of documents on their way into one segment. Each entry is one
+// 64-bit key: the bucket (10 bits), the gram (32) and the document's place
+// in the segment (22); documents come in ascending order and a stable sort
+// on bucket and gram keeps them so within each gram's list.
 class SegmentBuilder
 {
 public:
     void add(qint64 document, const QList<Gram>& grams)
     {
-        const auto index = quint32(m_documents.size());
+        const auto index = quint64(m_documents.size());
         m_documents.append(document);
         for (const Gram gram : grams)
-            m_entries.append({gram, index});
+            m_entries.append(quint64(bucketOf(gram)) << kBucketShift | quint64(gram) << kGramShift | index);
     }
     bool isEmpty() const { return m_documents.isEmpty(); }
     qsizetype size() const { return m_documents.size(); }
@@ -60,21 +64,18 @@ public:
     // One row per bucket that holds a gram.
     bool write(const QSqlDatabase& db, int segment, QString* error)
     {
-        std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
-            const int ba = bucketOf(a.gram);
-            const int bb = bucketOf(b.gram);
-            return ba != bb ? ba < bb : a.gram != b.gram ? a.gram < b.gram : a.document < b.document;
-        });
+        radixSortFromBit(m_entries, kGramShift);
         QSqlQuery insert(db);
         insert.prepare(QStringLiteral("insert into Body_Segment (Seg_Bucket, Seg_No, Seg_Postings) values (?, ?, ?)"));
         qsizetype i = 0;
         while (i < m_entries.size()) {
-            const int bucket = bucketOf(m_entries.at(i).gram);
+            const int bucket = int(m_entries.at(i) >> kBucketShift);
             QList<BodyGrams::Posting> postings;
-            while (i < m_entries.size() && bucketOf(m_entries.at(i).gram) == bucket) {
-                BodyGrams::Posting posting{m_entries.at(i).gram, {}};
-                for (; i < m_entries.size() && m_entries.at(i).gram == posting.gram; ++i)
-                    posting.documents.append(quint64(m_documents.at(m_entries.at(i).document)));
+            while (i < m_entries.size() && int(m_entries.at(i) >> kBucketShift) == bucket) {
+                const Gram gram = gramOf(m_entries.at(i));
+                BodyGrams::Posting posting{gram, {}};
+                for (; i < m_entries.size() && gramOf(m_entries.at(i)) == gram; ++i)
+                    posting.documents.append(quint64(m_documents.at(qsizetype(m_entries.at(i) & kIndexMask))));
                 postings.append(std::move(posting));
             }
             insert.addBindValue(bucket);
@@ -89,13 +90,14 @@ public:
     }
 
 private:
-    struct Entry
-    {
-        Gram gram;
-        quint32 document; // index into m_documents
-    };
+    static constexpr int kGramShift = 22;
+    static constexpr int kBucketShift = 54;
+    static constexpr quint64 kIndexMask = (quint64(1) << kGramShift) - 1;
+    static_assert(kBucketShift - kGramShift == 32 && kBucketShift + kBucketBits == 64);
+    static Gram gramOf(quint64 entry) { return Gram(entry >> kGramShift); }
+
     QList<qint64> m_documents; // ascending
-    QList<Entry> m_entries;
+    QList<quint64> m_entries;
 };
 
 std::optional<int> nextSegmentNumber(const QSqlDatabase& db, QString* error)
