@@ -263,7 +263,11 @@ void settleBodyIndex(TDm_Ldb& dm)
     // After the commit, so that a merge that fails (another writer merging
     // the same documents) costs the registration nothing: they stay
     // unmerged and are read by LIKE until a later merge.
-    if (dm.hasBodyIndex() && dm.bodyIndexMergeDue())
+    if (!dm.hasBodyIndex() || !dm.bodyIndexMergeDue())
+        return;
+    if (dm.mergeElsewhere())
+        dm.mergeElsewhere()();
+    else
         BodyIndex::mergePending(dm.database());
 }
 

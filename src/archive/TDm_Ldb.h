@@ -129,6 +129,11 @@ public:
     void countBodyIndexWrite() { ++m_bodyIndexWrites; }
     // True once per kMergeCheckInterval counted registrations.
     bool bodyIndexMergeDue();
+    // Where a due merge runs: on this connection when none is set (the
+    // command line, a worker), else by this (the window: on a thread of
+    // its own).
+    void setMergeElsewhere(std::function<void()> merge) { m_mergeElsewhere = std::move(merge); }
+    const std::function<void()>& mergeElsewhere() const { return m_mergeElsewhere; }
 
 Q_SIGNALS:
     void captionChanged(const QString& caption);
@@ -151,4 +156,5 @@ private:
     std::optional<bool> m_bodyIndex;
     std::optional<bool> m_attachmentIndex;
     int m_bodyIndexWrites = 0;
+    std::function<void()> m_mergeElsewhere;
 };

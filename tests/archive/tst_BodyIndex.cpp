@@ -1,12 +1,14 @@
 #include "archive/ArchiveDeletion.h"
 #include "archive/ArchiveFilter.h"
 #include "archive/ArchiveListModel.h"
+#include "archive/BackgroundMerge.h"
 #include "archive/BodyGrams.h"
 #include "archive/BodyIndex.h"
 #include "archive/Registration.h"
 #include "support/ArchiveFixture.h"
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QtTest>
 
@@ -28,6 +30,7 @@ private Q_SLOTS:
     void searchListsWhatTheScanLists_data();
     void searchListsWhatTheScanLists();
     void registrationQueuesItsRowsAndMerges();
+    void dueMergeRunsOnAThreadOfItsOwn();
     void deletionAndOtherWritersKeepNumbersInStep();
     void mergeReadsEachWaitingMessageOnce();
     void rowsRegisteredDuringAMergeKeepWaiting();
@@ -318,6 +321,37 @@ void TestBodyIndex::registrationQueuesItsRowsAndMerges()
         QVERIFY(registerBody(QStringLiteral("last%1").arg(i), 5, QStringLiteral("最後のご依頼")));
     QCOMPARE(waitingRows(), 0);
     QVERIFY(BodyIndex::candidates(m_fx.dm->database(), filter)->size() >= 2);
+}
+
+// The window's case: a due merge is handed on instead of run by the
+// registering thread, and the background merge, on its own connection,
+// reads the waiting rows while the registering connection goes on.
+void TestBodyIndex::dueMergeRunsOnAThreadOfItsOwn()
+{
+    QSqlDatabase db = m_fx.dm->database();
+    QVERIFY(db.transaction());
+    for (int i = 0; i < BodyIndex::kSegmentDocuments; ++i)
+        insertDirectly(QStringLiteral("filler%1").arg(i), 10 + i, i % 100 == 0 ? QStringLiteral("ご依頼") : QString());
+    QVERIFY(db.commit());
+    BackgroundMerge merge(m_fx.env->programFolder());
+    QSignalSpy merged(&merge, &BackgroundMerge::merged);
+    int handedOn = 0;
+    m_fx.dm->setMergeElsewhere([&] {
+        ++handedOn;
+        merge.request(m_fx.dm->target());
+    });
+    for (int i = 0; i < TDm_Ldb::kMergeCheckInterval; ++i)
+        QVERIFY(registerBody(QStringLiteral("last%1").arg(i), 5, QStringLiteral("最後のご依頼")));
+    QCOMPARE(handedOn, 1);
+    // Registering goes on while the merge runs.
+    QVERIFY(registerBody(QStringLiteral("during"), 6, QStringLiteral("途中のご依頼")));
+    QVERIFY(merged.count() == 1 || merged.wait(60000));
+    QCOMPARE(merged.first().first().toString(), QString());
+    QVERIFY(waitingRows() <= 1); // the one registered during the merge may wait on
+    ArchiveFilter filter;
+    filter.bodyLines = QStringList{QStringLiteral("依頼")};
+    QVERIFY(BodyIndex::candidates(m_fx.dm->database(), filter)->size() >= 21);
+    QCOMPARE(listed(filter), scanned(filter));
 }
 
 void TestBodyIndex::deletionAndOtherWritersKeepNumbersInStep()

@@ -3,6 +3,7 @@
 #include "admin/ui/BackupController.h"
 #include "admin/ui/DatabaseSetupController.h"
 #include "app/ui/TFrmQuillet.h"
+#include "archive/BackgroundMerge.h"
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveController.h"
 #include "archive/ui/ArchiveListController.h"
@@ -65,6 +66,10 @@ Subsystems attachSubsystems(TFrmQuillet& window, SubsystemDoubles doubles)
     s.imapArchive = new ImapArchiveController(window, archive->database());
     QObject::connect(s.imapArchive, &ImapArchiveController::archiveEnded, list,
                      [list, archive, &window] { reloadOpenList(*list, *archive, window); });
+    // The window's registrations merge the body index off its thread.
+    auto* merge = new BackgroundMerge(window.programFolderPath(), &window);
+    TDm_Ldb& dm = archive->database();
+    dm.setMergeElsewhere([merge, &dm] { merge->request(dm.target()); });
     archive->connectAtStartup();
     return s;
 }
