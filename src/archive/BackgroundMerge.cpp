@@ -1,8 +1,7 @@
 #include "archive/BackgroundMerge.h"
 
 #include "archive/BodyIndex.h"
-#include "archive/TDm_Ldb.h"
-#include "platform/ChildProcessRunner.h"
+#include "archive/OwnConnection.h"
 
 #include <QThread>
 
@@ -29,14 +28,11 @@ void BackgroundMerge::request(const ArchiveTarget& archive)
     m_thread.reset(QThread::create([this, archive] {
         // A connection belongs to the thread that made it: made, used and
         // closed here.
-        bool terminated = false;
-        ChildProcessRunner runner(terminated);
-        TDm_Ldb dm(runner, m_programFolder);
-        dm.pointConnection(archive);
+        OwnConnection connection(m_programFolder);
         QString error;
-        if (dm.open(&error))
-            BodyIndex::mergePending(dm.database(), BodyIndex::kSegmentDocuments, &error);
-        dm.close();
+        if (connection.open(archive, &error))
+            BodyIndex::mergePending(connection.dm.database(), BodyIndex::kSegmentDocuments, &error);
+        connection.dm.close();
         m_error = error;
     }));
     connect(m_thread.get(), &QThread::finished, this, [this] { Q_EMIT merged(m_error); });

@@ -15,12 +15,12 @@
 #include "archive/DefaultArchive.h"
 #include "archive/FirebirdClient.h"
 #include "archive/MailboxImport.h"
+#include "archive/OwnConnection.h"
 #include "archive/Registration.h"
 #include "archive/RegistrationBatch.h"
 #include "archive/TDm_Ldb.h"
 #include "imap/ImapAccounts.h"
 #include "imap/ImapArchive.h"
-#include "platform/ChildProcessRunner.h"
 #include "platform/TerminationSignal.h"
 #include "reading/DisplayedMessage.h"
 #include "reading/MessageFileKind.h"
@@ -96,11 +96,9 @@ int create(const Invocation& call, CliStreams s)
 // Opens and closes the archive, as the connection check of the window does.
 int check(const Invocation& call, CliStreams s)
 {
-    bool terminated = false;
-    ChildProcessRunner runner(terminated);
-    TDm_Ldb dm(runner, programFolder());
+    OwnConnection connection(programFolder());
     QString error;
-    if (!dm.checkConnection(ArchiveTarget{call.host, call.arguments.first()}, &error)) {
+    if (!connection.dm.checkConnection(ArchiveTarget{call.host, call.arguments.first()}, &error)) {
         s.out << "Data Base 接続NG!!\n";
         s.err << error << '\n';
         return 1;
@@ -110,18 +108,17 @@ int check(const Invocation& call, CliStreams s)
 }
 
 // A database module for one command, opened on the archive.
-struct OpenArchive
+struct OpenArchive : OwnConnection
 {
-    bool terminated = false;
-    ChildProcessRunner runner{terminated};
-    TDm_Ldb dm{runner, programFolder()};
+    OpenArchive()
+        : OwnConnection(programFolder())
+    { }
 };
 
 bool openArchive(OpenArchive& archive, const QString& host, const QString& path, CliStreams s)
 {
-    archive.dm.pointConnection(ArchiveTarget{host, path});
     QString error;
-    if (!archive.dm.open(&error)) {
+    if (!archive.open(ArchiveTarget{host, path}, &error)) {
         s.err << error << '\n';
         return false;
     }

@@ -1,4 +1,5 @@
 #include "imap/ImapAccounts.h"
+#include "imap/ImapFolderChoice.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@ private Q_SLOTS:
     void passwordIsSealedAndTheFileIsPrivate();
     void damagedValuesGiveDefaults();
     void missingAndUnreadableFiles();
+    void folderChoicesTickAndOrder();
 };
 
 namespace {
@@ -122,6 +124,34 @@ void TestImapAccounts::missingAndUnreadableFiles()
     QVERIFY(!ImapAccounts::save(dir.path(), {sample(QStringLiteral("a"), QString())}, &error));
     QVERIFY2(error.contains(ImapAccounts::FileName), qPrintable(error));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The dialog's folder list: the inbox first, uses named, default ticks
+// (Inbox and Sent, not Trash or Junk) until the account keeps its own,
+// folders that cannot be selected left out, a kept folder the server lost
+// shown still ticked.
+void TestImapAccounts::folderChoicesTickAndOrder()
+{
+    const auto folder = [](const char* name, QStringList flags = {}) {
+        return ImapData::Folder{QByteArray(name), QString::fromUtf8(name), u'/', flags};
+    };
+    const QList<ImapData::Folder> server{folder("Sent", {QStringLiteral("\\Sent")}),
+                                         folder("Trash", {QStringLiteral("\\Trash")}), folder("INBOX"),
+                                         folder("[Gmail]", {QStringLiteral("\\Noselect")}), folder("取引先")};
+    const auto summary = [](const QList<ImapFolderChoice::Choice>& choices) {
+        QStringList out;
+        for (const ImapFolderChoice::Choice& c : choices)
+            out << c.caption + (c.ticked ? QStringLiteral(" [x]") : QString())
+                    + (c.missing ? QStringLiteral(" !") : QString());
+        return out;
+    };
+    QCOMPARE(summary(ImapFolderChoice::choices(server, {})),
+             (QStringList{QStringLiteral("INBOX (受信トレイ) [x]"), QStringLiteral("Sent (送信済み) [x]"),
+                          QStringLiteral("Trash (ごみ箱)"), QStringLiteral("取引先")}));
+    QCOMPARE(summary(ImapFolderChoice::choices(server, {QStringLiteral("取引先"), QStringLiteral("消えた")})),
+             (QStringList{QStringLiteral("INBOX (受信トレイ)"), QStringLiteral("Sent (送信済み)"),
+                          QStringLiteral("Trash (ごみ箱)"), QStringLiteral("取引先 [x]"),
+                          QStringLiteral("消えた (サーバーにありません) [x] !")}));
 }
 
 QTEST_GUILESS_MAIN(TestImapAccounts)

@@ -3,6 +3,7 @@
 #include "archive/ArchiveTexts.h"
 #include "archive/MailboxImport.h"
 #include "base/Prompt.h"
+#include "base/RunPace.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
 #include "platform/ui/ProgressWindow.h"
@@ -57,11 +58,10 @@ void MailboxImportController::importMailbox(const QString& path)
         refusals << QStringLiteral("%1 #%2: %3").arg(r.mailbox).arg(r.position).arg(r.reason);
     };
     options.progress = [&](const MailboxImport::Summary& s) {
-        const double seconds = qMax(0.001, clock.elapsed() / 1000.0);
         const double fraction = s.total > 0 ? double(s.done) / double(s.total) : 0.0;
-        const int left = fraction > 0 ? int(seconds * (1.0 - fraction) / fraction + 0.5) : 0;
+        const RunPace pace = runPace(clock.elapsed(), fraction, s.handled());
         progress.setValue(int(fraction * kProgressSteps));
-        progress.setLabelText(kImportProgress.arg(s.handled()).arg(int(s.handled() / seconds)).arg(left));
+        progress.setLabelText(kImportProgress.arg(s.handled()).arg(pace.perSecond).arg(pace.secondsLeft));
         QCoreApplication::processEvents(); // the window stays responsive, and Cancel is heard
         return !progress.wasCanceled();
     };

@@ -1,6 +1,6 @@
 #include "imap/ui/ImapAccountDialog.h"
 
-#include "imap/ImapArchive.h"
+#include "imap/ImapFolderChoice.h"
 #include "imap/ImapTexts.h"
 
 #include <QComboBox>
@@ -13,29 +13,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 using namespace ImapTexts;
 
 namespace {
 
 constexpr int kNameRole = Qt::UserRole;
-
-// What a folder is for, beside its name, when the server says so.
-QString purpose(const ImapData::Folder& folder)
-{
-    if (folder.name.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("受信トレイ");
-    static const QList<std::pair<const char*, const char*>> uses{
-        {"\\Sent", "送信済み"},      {"\\Trash", "ごみ箱"},       {"\\Junk", "迷惑メール"},   {"\\Drafts", "下書き"},
-        {"\\Archive", "アーカイブ"}, {"\\All", "すべてのメール"}, {"\\Flagged", "スター付き"}};
-    const QString use = folder.specialUse();
-    for (const auto& [flag, caption] : uses) {
-        if (use.compare(QLatin1String(flag), Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(caption);
-    }
-    return QString();
-}
 
 QListWidgetItem* folderItem(const QString& name, const QString& caption, bool ticked)
 {
@@ -275,29 +257,14 @@ void ImapAccountDialog::tlsChosen(int index)
 
 void ImapAccountDialog::showFolders(const QList<ImapData::Folder>& folders)
 {
-    const QStringList kept = fromControls().folders;
+    const QList<ImapFolderChoice::Choice> choices = ImapFolderChoice::choices(folders, fromControls().folders);
     FolderList->clear();
-    QStringList shown;
-    // The inbox first, the others in the server's order.
-    QList<ImapData::Folder> ordered = folders;
-    std::stable_partition(ordered.begin(), ordered.end(), [](const ImapData::Folder& f) {
-        return f.name.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0;
-    });
-    for (const ImapData::Folder& folder : std::as_const(ordered)) {
-        if (!folder.selectable())
-            continue;
-        const QString use = purpose(folder);
-        const QString caption = use.isEmpty() ? folder.name : QStringLiteral("%1 (%2)").arg(folder.name, use);
-        const bool ticked = kept.isEmpty() ? ImapArchive::chosenByDefault(folder) : kept.contains(folder.name);
-        FolderList->addItem(folderItem(folder.name, caption, ticked));
-        shown << folder.name;
+    int onServer = 0;
+    for (const ImapFolderChoice::Choice& choice : choices) {
+        FolderList->addItem(folderItem(choice.name, choice.caption, choice.ticked));
+        onServer += choice.missing ? 0 : 1;
     }
-    // A kept folder the server no longer has stays in view, to be unticked.
-    for (const QString& name : kept) {
-        if (!shown.contains(name))
-            FolderList->addItem(folderItem(name, kMissingFolderCaption.arg(name), true));
-    }
-    showStatus(kFoldersListed.arg(shown.size()), false);
+    showStatus(kFoldersListed.arg(onServer), false);
 }
 
 void ImapAccountDialog::showStatus(const QString& text, bool isError)

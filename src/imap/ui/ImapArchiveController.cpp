@@ -2,6 +2,7 @@
 
 #include "archive/TDm_Ldb.h"
 #include "base/Prompt.h"
+#include "base/RunPace.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
 #include "imap/ImapTexts.h"
@@ -151,11 +152,10 @@ void ImapArchiveController::showProgress(const QString& folder, int done, int to
         m_progressFolder = folder;
         m_folderStartMs = now;
     }
-    const double seconds = qMax(0.001, (now - m_folderStartMs) / 1000.0);
     const double fraction = total > 0 ? double(done) / double(total) : 1.0;
-    const int left = done > 0 ? int(seconds * (total - done) / done + 0.5) : 0;
+    const RunPace pace = runPace(now - m_folderStartMs, done > 0 ? fraction : 0.0, done);
     m_progress->setValue(int(fraction * kProgressSteps));
-    m_progress->setLabelText(kRunProgress.arg(folder).arg(done).arg(total).arg(int(done / seconds)).arg(left));
+    m_progress->setLabelText(kRunProgress.arg(folder).arg(done).arg(total).arg(pace.perSecond).arg(pace.secondsLeft));
 }
 
 void ImapArchiveController::runEnded()

@@ -1,7 +1,6 @@
 #include "imap/ui/ImapArchiveRun.h"
 
-#include "archive/TDm_Ldb.h"
-#include "platform/ChildProcessRunner.h"
+#include "archive/OwnConnection.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -46,12 +45,10 @@ bool ImapArchiveRun::isRunning() const
 // here, since a database connection belongs to the thread that made it.
 void ImapArchiveRun::work()
 {
-    bool terminated = false;
-    ChildProcessRunner runner(terminated);
-    TDm_Ldb dm(runner, m_programFolder);
-    dm.pointConnection(m_archive);
+    OwnConnection connection(m_programFolder);
+    TDm_Ldb& dm = connection.dm;
     QString error;
-    if (!dm.open(&error)) {
+    if (!connection.open(m_archive, &error)) {
         m_summary.failures << error;
         return;
     }

@@ -73,11 +73,8 @@ private:
             m_result.cut = true;
             return;
         }
-        const qsizetype room = m_limits.maxCharsPerMessage - m_chars;
-        if (text.size() > room) {
-            text.truncate(room);
+        if (DocumentText::cutToLimit(&text, m_limits.maxCharsPerMessage - m_chars))
             m_result.cut = true;
-        }
         m_chars += text.size() + name.size();
         m_result.attachments.append({name, text});
     }

@@ -44,13 +44,7 @@ Result finished(QString text, const Limits& limits)
 {
     Result r;
     r.status = Result::Status::Read;
-    if (text.size() > limits.maxChars) {
-        qsizetype cut = limits.maxChars;
-        if (cut > 0 && text.at(cut - 1).isHighSurrogate())
-            --cut;
-        text.truncate(cut);
-        r.cut = true;
-    }
+    r.cut = cutToLimit(&text, limits.maxChars);
     r.text = std::move(text);
     return r;
 }
@@ -78,6 +72,17 @@ Kind kindOf(const QByteArray& bytes, const QString& name, const QString& content
 }
 
 } // namespace
+
+bool cutToLimit(QString* text, qsizetype maxChars)
+{
+    if (text->size() <= maxChars)
+        return false;
+    qsizetype cut = qMax<qsizetype>(0, maxChars);
+    if (cut > 0 && text->at(cut - 1).isHighSurrogate())
+        --cut;
+    text->truncate(cut);
+    return true;
+}
 
 Result read(const QByteArray& bytes, const QString& name, const QString& contentType, const Limits& limits)
 {

@@ -37,6 +37,11 @@ struct Result
 // (a PDF or a zip) taking precedence over a wrong label.
 Result read(const QByteArray& bytes, const QString& name, const QString& contentType, const Limits& limits = {});
 
+// Cuts the text to at most maxChars, never between the halves of a
+// character; true when it was longer. Every reader and the message's
+// limit cut through it.
+bool cutToLimit(QString* text, qsizetype maxChars);
+
 // The readers, for the tests and the fuzz target.
 Result pdfText(const QByteArray& bytes, const Limits& limits);
 Result zipDocumentText(const QByteArray& bytes, const Limits& limits);

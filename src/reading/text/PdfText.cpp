@@ -80,10 +80,7 @@ Result pdfText(const QByteArray& bytes, const Limits& limits)
         r.text += foldedIdeographs(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
         r.text += u'\n';
     }
-    if (r.text.size() > limits.maxChars) {
-        r.text.truncate(limits.maxChars);
-        r.cut = true;
-    }
+    r.cut = cutToLimit(&r.text, limits.maxChars) || r.cut;
     return r;
 }
 

@@ -212,10 +212,7 @@ Result zipDocumentText(const QByteArray& bytes, const Limits& limits)
         r.text += u'\n';
     }
     g_object_unref(zip);
-    if (r.text.size() > limits.maxChars) {
-        r.text.truncate(limits.maxChars);
-        r.cut = true;
-    }
+    r.cut = cutToLimit(&r.text, limits.maxChars) || r.cut;
     return r;
 }
 
