@@ -4,10 +4,14 @@
 // keyword (folded to upper case), each through the list's filter next to a
 // bare SELECT COUNT(*) of the same condition through the driver: first
 // reading every body, then through the body index after its rebuild.
+// With --english the bodies are English prose of 2-10 KB instead, and the
+// keywords Latin: "marmalade" (in 1 of 1,000), whose letter pairs nearly
+// every body holds, "invoice" and a digit string (1 of 50 and 1 of 500).
 //
-//   bench_search [SIZE...]   (default 10000 100000)
+//   bench_search [--english] [SIZE...]   (default 10000 100000)
 #include "BenchArchive.h"
 #include "BenchArguments.h"
+#include "BenchProse.h"
 #include "archive/ArchiveFilter.h"
 #include "archive/ArchiveListModel.h"
 #include "archive/BodyIndex.h"
@@ -26,32 +30,13 @@
 
 namespace {
 
-const QStringList kWords{QStringLiteral("いつもお世話になっております。"),
-                         QStringLiteral("先日の打ち合わせの件ですが、"),
-                         QStringLiteral("資料を添付いたしますので"),
-                         QStringLiteral("ご確認のほどよろしくお願いいたします。"),
-                         QStringLiteral("来週の会議は予定どおり"),
-                         QStringLiteral("開催いたします。"),
-                         QStringLiteral("納期については"),
-                         QStringLiteral("改めてご連絡いたします。"),
-                         QStringLiteral("株式会社サンプル"),
-                         QStringLiteral("営業部"),
-                         QStringLiteral("お手数ですが"),
-                         QStringLiteral("ご返信ください。"),
-                         QStringLiteral("本件について"),
-                         QStringLiteral("担当者より"),
-                         QStringLiteral("製品の仕様変更に伴い、"),
-                         QStringLiteral("スケジュールを調整しました。\r\n")};
-
 // A body of 2-10 KB (in UTF-8) of business Japanese; some bodies carry the
 // searched words: 見積 in 1 of 20, 依頼 in 1 of 10 (with 見積 in 1 of 40),
 // "Invoice" in 1 of 50.
 QString bodyFor(int i, QRandomGenerator& random)
 {
     const int targetBytes = 2048 + int(random.bounded(8192));
-    QString body;
-    while (body.size() * 3 < targetBytes)
-        body += kWords.at(int(random.bounded(int(kWords.size()))));
+    QString body = japaneseBody((targetBytes + 2) / 3, random);
     const auto insert = [&](const QString& word) { body.insert(int(random.bounded(int(body.size()))), word); };
     if (i % 20 == 3)
         insert(QStringLiteral("お見積り"));
@@ -62,21 +47,37 @@ QString bodyFor(int i, QRandomGenerator& random)
     return body;
 }
 
-bool fill(TDm_Ldb& dm, int size, QTextStream& out)
+QString englishBodyFor(int i, QRandomGenerator& random)
+{
+    static const EnglishWords words;
+    QString body = words.body(2048 + int(random.bounded(8192)), random);
+    const auto insert = [&](const QString& word) {
+        body.insert(int(body.indexOf(u' ', int(random.bounded(int(body.size()))))) + 1, word + u' ');
+    };
+    if (i % 1000 == 17)
+        insert(QStringLiteral("Marmalade"));
+    if (i % 50 == 11)
+        insert(QStringLiteral("invoice"));
+    if (i % 500 == 29)
+        insert(QStringLiteral("2024-0117"));
+    return body;
+}
+
+bool fill(TDm_Ldb& dm, int size, bool english, QTextStream& out)
 {
     QRandomGenerator random(42);
     const QString insert = QStringLiteral("insert into Message_IdxTbl (Message_ID,Message_Date,Sender_Name,"
                                           "Sender_Address,Message_Subject,MailBody) values (?,?,?,?,?,?)");
     return insertInBatches(
         dm.database(), insert, size,
-        [&random](QSqlQuery& q, int i) {
+        [&random, english](QSqlQuery& q, int i) {
             q.addBindValue(QStringLiteral("<search%1@example.jp>").arg(i));
             q.addBindValue(QDateTime(QDate(2010, 1, 1).addDays(i % 5000), QTime(i % 24, i % 60)));
             q.addBindValue(QStringLiteral("送信者 %1").arg(i % 500));
             q.addBindValue(QStringLiteral("sender%1@example.jp").arg(i % 500));
             q.addBindValue(i % 100 == 5 ? QStringLiteral("ご請求書送付のお知らせ %1").arg(i)
                                         : QStringLiteral("件名 %1 のお知らせ").arg(i));
-            q.addBindValue(bodyFor(i, random));
+            q.addBindValue(english ? englishBodyFor(i, random) : bodyFor(i, random));
         },
         out);
 }
@@ -137,6 +138,15 @@ bool runCases(TDm_Ldb& dm, const QList<Case>& cases, int size, const char* how, 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bool english = argc > 1 && QByteArray(argv[1]) == "--english";
+    if (english) {
+        --argc;
+        ++argv;
+        if (EnglishWords().isEmpty()) {
+            QTextStream(stderr) << "no English texts in /usr/share/common-licenses\n";
+            return 1;
+        }
+    }
     const QList<int> sizes = archiveSizes(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;
@@ -156,6 +166,14 @@ int main(int argc, char** argv)
         {"body invoice (any case)", ArchiveFilter{from, to, {}, {}, {QStringLiteral("invoice")}},
          dates + QStringLiteral(" and MailBody like '%Invoice%'")},
     };
+    const QList<Case> englishCases{
+        {"body marmalade (any case)", ArchiveFilter{from, to, {}, {}, {QStringLiteral("marmalade")}},
+         dates + QStringLiteral(" and upper(MailBody) like '%MARMALADE%'")},
+        {"body INVOICE (any case)", ArchiveFilter{from, to, {}, {}, {QStringLiteral("INVOICE")}},
+         dates + QStringLiteral(" and upper(MailBody) like '%INVOICE%'")},
+        {"body 2024-0117", ArchiveFilter{from, to, {}, {}, {QStringLiteral("2024-0117")}},
+         dates + QStringLiteral(" and MailBody like '%2024-0117%'")},
+    };
     for (const int size : sizes) {
         const QString path = dir.filePath(QStringLiteral("search-%1.fdb").arg(size));
         bool terminated = false;
@@ -171,11 +189,11 @@ int main(int argc, char** argv)
         TDm_Ldb& dm = *archive;
         QElapsedTimer timer;
         timer.start();
-        if (!fill(dm, size, out))
+        if (!fill(dm, size, english, out))
             return 1;
         out << QString::asprintf("%7d messages generated in %.1f s\n", size, timer.elapsed() / 1000.0);
         out.flush();
-        if (!runCases(dm, cases, size, "scan", out))
+        if (!runCases(dm, english ? englishCases : cases, size, "scan", out))
             return 1;
         const qint64 bytesBefore = QFileInfo(path).size();
         timer.restart();
@@ -193,7 +211,7 @@ int main(int argc, char** argv)
                                  bytesAfter / 1e6, (bytesAfter - bytesBefore) / 1e6,
                                  double(bytesAfter - bytesBefore) / size);
         out.flush();
-        if (!runCases(dm, cases, size, "index", out))
+        if (!runCases(dm, english ? englishCases : cases, size, "index", out))
             return 1;
     }
     return 0;

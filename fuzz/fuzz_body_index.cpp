@@ -18,6 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!std::is_sorted(documents->begin(), documents->end()))
             std::abort();
     }
+    // A bucket read whole lists what a lookup of each gram finds, and
+    // survives being written again.
+    if (const std::optional<QList<BodyGrams::Posting>> postings = BodyGrams::decodeBucket(bytes)) {
+        for (const BodyGrams::Posting& posting : *postings) {
+            if (BodyGrams::findInBucket(bytes, posting.gram) != posting.documents)
+                std::abort();
+        }
+        const std::optional<QList<BodyGrams::Posting>> again
+            = BodyGrams::decodeBucket(BodyGrams::encodeBucket(*postings));
+        if (!again || again->size() != postings->size())
+            std::abort();
+    }
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data), qsizetype(size / 2));
     const QList<BodyGrams::Gram> held = BodyGrams::ofText(text);
     // A text holds the grams of itself as a keyword line.

@@ -6,6 +6,10 @@ namespace BodyGrams {
 
 namespace {
 
+constexpr Gram kTripleBase = 0xD8010000u;
+constexpr int kSymbols = 36; // A-Z and 0-9
+static_assert(kSymbols * kSymbols * kSymbols < 0xDC00, "a three never looks like a surrogate pair");
+
 char16_t fold(char16_t unit)
 {
     return QChar(unit).toUpper().unicode();
@@ -15,6 +19,38 @@ Gram gramOf(char16_t first, char16_t second)
 {
     return (Gram(fold(first)) << 16) | fold(second);
 }
+
+// The place of a folded unit among the letters and digits of threes, or -1.
+int symbolOf(char16_t folded)
+{
+    if (folded >= u'A' && folded <= u'Z')
+        return folded - u'A';
+    if (folded >= u'0' && folded <= u'9')
+        return 26 + (folded - u'0');
+    return -1;
+}
+
+// Appends the three ending at each unit whose two predecessors are letters
+// or digits too.
+class TripleReader
+{
+public:
+    void next(char16_t folded, QList<Gram>& grams)
+    {
+        const int symbol = symbolOf(folded);
+        if (symbol < 0) {
+            m_run = 0;
+            return;
+        }
+        m_value = (m_value * kSymbols + symbol) % (kSymbols * kSymbols * kSymbols);
+        if (++m_run >= 3)
+            grams.append(kTripleBase + Gram(m_value));
+    }
+
+private:
+    int m_run = 0;
+    int m_value = 0;
+};
 
 bool isBlank(QChar c)
 {
@@ -97,15 +133,27 @@ QByteArray encodeAscending(const QList<quint64>& values)
 
 } // namespace
 
+bool isTriple(Gram gram)
+{
+    return gram >= kTripleBase && gram < kTripleBase + kSymbols * kSymbols * kSymbols;
+}
+
 QList<Gram> ofText(const QString& text)
 {
     QList<Gram> grams;
     if (text.size() < 2)
         return grams;
-    grams.reserve(text.size() - 1);
+    grams.reserve(2 * text.size());
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-    for (qsizetype i = 0; i + 1 < text.size(); ++i)
-        grams.append(gramOf(units[i], units[i + 1]));
+    TripleReader triples;
+    char16_t previous = fold(units[0]);
+    triples.next(previous, grams);
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const char16_t folded = fold(units[i]);
+        grams.append((Gram(previous) << 16) | folded);
+        triples.next(folded, grams);
+        previous = folded;
+    }
     sortDistinct(grams);
     return grams;
 }
@@ -123,6 +171,9 @@ std::optional<QList<Gram>> ofKeywordLine(const QString& line)
             continue;
         grams.append(gramOf(first.unicode(), second.unicode()));
     }
+    TripleReader triples;
+    for (const QChar c : line)
+        triples.next(anyCase && !foldIsSure(c.unicode()) ? u' ' : fold(c.unicode()), grams);
     if (grams.isEmpty())
         return std::nullopt;
     sortDistinct(grams);
@@ -141,6 +192,29 @@ QByteArray encodeBucket(const QList<Posting>& postings)
     return out;
 }
 
+std::optional<QList<Posting>> decodeBucket(const QByteArray& bucket)
+{
+    QList<Posting> postings;
+    qsizetype pos = 0;
+    quint64 current = 0;
+    while (pos < bucket.size()) {
+        quint64 delta = 0;
+        quint64 count = 0;
+        if (!readVarint(bucket, pos, delta) || !readVarint(bucket, pos, count) || count > quint64(bucket.size() - pos)
+            || (!postings.isEmpty() && delta == 0))
+            return std::nullopt;
+        // Grams ascend within 32 bits; a difference that would wrap is damage.
+        if (delta > 0xffffffffu - current)
+            return std::nullopt;
+        current += delta;
+        Posting posting{Gram(current), {}};
+        if (!readAscending(bucket, pos, count, &posting.documents))
+            return std::nullopt;
+        postings.append(std::move(posting));
+    }
+    return postings;
+}
+
 std::optional<QList<quint64>> findInBucket(const QByteArray& bucket, Gram gram)
 {
     qsizetype pos = 0;
@@ -150,9 +224,10 @@ std::optional<QList<quint64>> findInBucket(const QByteArray& bucket, Gram gram)
         quint64 count = 0;
         if (!readVarint(bucket, pos, delta) || !readVarint(bucket, pos, count) || count > quint64(bucket.size() - pos))
             return std::nullopt;
-        current += delta;
-        if (current > 0xffffffffu)
+        // Grams ascend within 32 bits; a difference that would wrap is damage.
+        if (delta > 0xffffffffu - current)
             return std::nullopt;
+        current += delta;
         if (current == gram) {
             QList<quint64> documents;
             documents.reserve(qsizetype(count));

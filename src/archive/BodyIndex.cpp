@@ -55,7 +55,8 @@ public:
         const auto index = quint64(m_documents.size());
         m_documents.append(document);
         for (const Gram gram : grams)
-            m_entries.append(quint64(bucketOf(gram)) << kBucketShift | quint64(gram) << kGramShift | index);
+            m_entries.append(entryOf(gram, index));
+        m_entries.append(entryOf(BodyGrams::kTriplesRecorded, index));
     }
     bool isEmpty() const { return m_documents.isEmpty(); }
     qsizetype size() const { return m_documents.size(); }
@@ -95,6 +96,10 @@ private:
     static constexpr quint64 kIndexMask = (quint64(1) << kGramShift) - 1;
     static_assert(kBucketShift - kGramShift == 32 && kBucketShift + kBucketBits == 64);
     static Gram gramOf(quint64 entry) { return Gram(entry >> kGramShift); }
+    static quint64 entryOf(Gram gram, quint64 index)
+    {
+        return quint64(bucketOf(gram)) << kBucketShift | quint64(gram) << kGramShift | index;
+    }
 
     QList<qint64> m_documents; // ascending
     QList<quint64> m_entries;
@@ -142,34 +147,44 @@ QList<qint64> unionOf(const QList<qint64>& a, const QList<qint64>& b)
     return out;
 }
 
-// What the index says about a set of grams: the documents holding each.
-struct Lookup
+// What the index says about a set of grams, segment by segment: the
+// documents holding each, and whether the segment records threes.
+struct SegmentLookup
 {
     QHash<Gram, QList<qint64>> holding;
+    bool triples = false;
 };
+using Lookup = QHash<int, SegmentLookup>;
 
 bool readSegments(const QSqlDatabase& db, const QList<Gram>& grams, Lookup& lookup)
 {
     QHash<int, QList<Gram>> byBucket;
     for (const Gram gram : grams)
         byBucket[bucketOf(gram)].append(gram);
+    byBucket[bucketOf(BodyGrams::kTriplesRecorded)].append(BodyGrams::kTriplesRecorded);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select Seg_Postings from Body_Segment where Seg_Bucket = ?"));
+    query.prepare(QStringLiteral("select Seg_No, Seg_Postings from Body_Segment where Seg_Bucket = ?"));
     for (auto it = byBucket.cbegin(); it != byBucket.cend(); ++it) {
         query.addBindValue(it.key());
         if (!query.exec())
             return false;
         while (query.next()) {
-            const QByteArray bucket = query.value(0).toByteArray();
+            SegmentLookup& segment = lookup[query.value(0).toInt()];
+            const QByteArray bucket = query.value(1).toByteArray();
             for (const Gram gram : it.value()) {
                 const std::optional<QList<quint64>> documents = BodyGrams::findInBucket(bucket, gram);
                 if (!documents)
                     return false;
+                if (gram == BodyGrams::kTriplesRecorded) {
+                    segment.triples = !documents->isEmpty();
+                    continue;
+                }
+                QList<qint64>& holding = segment.holding[gram];
                 for (const quint64 document : *documents) {
                     if (document > quint64(std::numeric_limits<qint64>::max()))
                         return false;
-                    lookup.holding[gram].append(qint64(document));
+                    holding.append(qint64(document));
                 }
             }
         }
@@ -371,13 +386,29 @@ bool readWaitingBodies(const QSqlDatabase& db, QString* error)
         && runAll(db, {QStringLiteral("delete from Body_Waiting")}, error);
 }
 
-QList<qint64> holdingAll(Lookup& lookup, const QList<Gram>& grams)
+// The documents of a segment holding every gram of a line; a segment
+// written before threes were recorded is asked only for the pairs.
+QList<qint64> holdingAll(SegmentLookup& segment, const QList<Gram>& grams)
 {
     QList<qint64> documents;
-    for (qsizetype i = 0; i < grams.size(); ++i) {
-        QList<qint64>& held = lookup.holding[grams.at(i)];
-        std::sort(held.begin(), held.end());
-        documents = i == 0 ? held : intersection(documents, held);
+    bool first = true;
+    for (const Gram gram : grams) {
+        if (!segment.triples && BodyGrams::isTriple(gram))
+            continue;
+        QList<qint64>& held = segment.holding[gram];
+        documents = first ? held : intersection(documents, held);
+        first = false;
+    }
+    return documents;
+}
+
+// The documents of one segment that may match the lines.
+QList<qint64> matchingIn(SegmentLookup& segment, const QList<QList<Gram>>& lines, bool allLines)
+{
+    QList<qint64> documents;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QList<qint64> line = holdingAll(segment, lines.at(i));
+        documents = i == 0 ? line : allLines ? intersection(documents, line) : unionOf(documents, line);
     }
     return documents;
 }
@@ -553,10 +584,10 @@ std::optional<QList<qint64>> candidates(const QSqlDatabase& db, const ArchiveFil
     if (!waiting || !readSegments(db, all, lookup))
         return std::nullopt;
     QList<qint64> documents;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QList<qint64> line = holdingAll(lookup, lines.at(i));
-        documents = i == 0 ? line : filter.allBodyLines ? intersection(documents, line) : unionOf(documents, line);
-    }
+    for (SegmentLookup& segment : lookup)
+        documents += matchingIn(segment, lines, filter.allBodyLines);
+    std::sort(documents.begin(), documents.end());
+    documents.erase(std::unique(documents.begin(), documents.end()), documents.end());
     const qint64 read = documents.size() + *waiting;
     if (read > kFewCandidates && read * 2 > countOf(db, QStringLiteral("Body_Doc")).value_or(0) + *waiting)
         return std::nullopt;

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void mergeReadsEachWaitingMessageOnce();
     void rowsRegisteredDuringAMergeKeepWaiting();
     void damagedSegmentFallsBackToReading();
+    void threesNarrowLatinWordsAndOlderSegmentsStillAnswer();
     void candidatesInSeveralListsListEachRowOnce();
     void reindexAddsTheIndexToAnOlderArchive();
     void rebuildReplacesAnIndexOfAnEarlierShape();
@@ -189,6 +190,10 @@ void TestBodyIndex::keywordGramsAreInEveryMatchingBody_data()
                                           << "依頼\u3000見積" << true;
     QTest::newRow("outside BMP") << "𠮷野家"
                                  << "𠮷野" << true;
+    QTest::newRow("digits and a hyphen") << "請求番号2024-0117です"
+                                         << "2024-0117" << true;
+    QTest::newRow("long s breaks a keyword's three") << "stop"
+                                                     << "ſtop" << true;
     QTest::newRow("full-width latin: case unsure") << "ａｂｃ"
                                                    << "ＡＢＣ" << false;
     QTest::newRow("one character") << "見"
@@ -414,6 +419,54 @@ void TestBodyIndex::damagedSegmentFallsBackToReading()
     QVERIFY(!BodyIndex::candidates(m_fx.dm->database(), filter));
     QCOMPARE(listed(filter), scanned(filter));
     QVERIFY(!scanned(filter).isEmpty());
+}
+
+// Every pair of "marmalade" is in each body but only one holds the word: its
+// threes leave only that one. A segment written before threes were
+// recorded answers by its pairs, beside segments written since.
+void TestBodyIndex::threesNarrowLatinWordsAndOlderSegmentsStillAnswer()
+{
+    QVERIFY(registerBody(QStringLiteral("holds"), 1, QStringLiteral("We made Marmalade today.")));
+    QVERIFY(registerBody(QStringLiteral("pairs"), 2, QStringLiteral("ma ar rm al la ad de")));
+    QVERIFY(registerBody(QStringLiteral("near"), 3, QStringLiteral("marmelade, armada, salad")));
+    QVERIFY(BodyIndex::rebuild(m_fx.dm->database()).ok);
+    ArchiveFilter filter;
+    filter.bodyLines = QStringList{QStringLiteral("marmalade")};
+    QCOMPARE(BodyIndex::candidates(m_fx.dm->database(), filter)->size(), 1);
+    QCOMPARE(listed(filter), QStringList{QStringLiteral("holds")});
+
+    // As an archive indexed before: no threes and no mark in any segment.
+    QSqlDatabase db = m_fx.dm->database();
+    QSqlQuery rows(db);
+    QVERIFY(rows.exec(QStringLiteral("select Seg_Bucket, Seg_No, Seg_Postings from Body_Segment")));
+    QList<std::tuple<int, int, QByteArray>> older;
+    while (rows.next()) {
+        std::optional<QList<BodyGrams::Posting>> postings = BodyGrams::decodeBucket(rows.value(2).toByteArray());
+        QVERIFY(postings);
+        postings->removeIf([](const BodyGrams::Posting& posting) {
+            return BodyGrams::isTriple(posting.gram) || posting.gram == BodyGrams::kTriplesRecorded;
+        });
+        older.append({rows.value(0).toInt(), rows.value(1).toInt(), BodyGrams::encodeBucket(*postings)});
+    }
+    QSqlQuery rewrite(db);
+    QVERIFY(rewrite.prepare(
+        QStringLiteral("update Body_Segment set Seg_Postings = ? where Seg_Bucket = ? and Seg_No = ?")));
+    for (const auto& [bucket, segment, bytes] : older) {
+        rewrite.addBindValue(bytes);
+        rewrite.addBindValue(bucket);
+        rewrite.addBindValue(segment);
+        QVERIFY2(rewrite.exec(), qPrintable(rewrite.lastError().text()));
+    }
+    QCOMPARE(BodyIndex::candidates(db, filter)->size(), 3);
+    QCOMPARE(listed(filter), QStringList{QStringLiteral("holds")});
+
+    // A segment merged since records threes; the older one still answers.
+    QVERIFY(registerBody(QStringLiteral("later"), 4, QStringLiteral("MARMALADE on toast")));
+    QVERIFY(registerBody(QStringLiteral("later pairs"), 5, QStringLiteral("ma ar rm al la ad de")));
+    QVERIFY(BodyIndex::mergePending(db, 1));
+    QCOMPARE(BodyIndex::candidates(db, filter)->size(), 4);
+    QCOMPARE(listed(filter), (QStringList{QStringLiteral("holds"), QStringLiteral("later")}));
+    QCOMPARE(listed(filter), scanned(filter));
 }
 
 void TestBodyIndex::candidatesInSeveralListsListEachRowOnce()
