@@ -13,6 +13,7 @@
 //   QT_QPA_PLATFORM=offscreen bench_attachments [COUNT] [SIZE]
 #include "BenchArchive.h"
 #include "BenchMessages.h"
+#include "BenchSearch.h"
 #include "BenchTurns.h"
 #include "archive/ArchiveFilter.h"
 #include "archive/ArchiveListModel.h"
@@ -242,37 +243,16 @@ bool search(int size, const QString& folder, QTextStream& out)
         ArchiveFilter filter;
         filter.bodyLines = QStringList{c.word};
         filter.bodyInAttachments = c.attachments;
-        qint64 filterMs = 0;
-        qint64 bareMs = 0;
-        int rows = 0;
-        int counted = 0;
-        for (int run = 0; run < 2; ++run) {
-            dm.clearListFilter();
-            dm.closeList();
-            timer.restart();
-            QString error;
-            if (!dm.filterList(filter, &error)) {
-                out << "search failed: " << error << '\n';
-                return false;
-            }
-            filterMs = timer.elapsed();
-            rows = dm.FDTbl1()->rowCount();
-            dm.closeList();
-            const SqlCondition where = ArchiveSearch::condition(filter);
-            QSqlQuery count(dm.database());
-            count.prepare(QStringLiteral("select count(*) from Message_IdxTbl where ") + where.sql);
-            for (const QVariant& v : where.values)
-                count.addBindValue(v);
-            timer.restart();
-            if (!count.exec() || !count.next())
-                return false;
-            bareMs = timer.elapsed();
-            counted = count.value(0).toInt();
+        const SqlCondition where = ArchiveSearch::condition(filter);
+        const TimedSearch timed = timeSearch(dm, filter, where.sql, where.values);
+        if (!timed.ok) {
+            out << "search failed: " << timed.error << '\n';
+            return false;
         }
         out << QString::asprintf("%d messages, %-48s: %6lld ms (%d rows), bare count reading everything %6lld ms "
                                  "(%d)\n",
-                                 size, c.name, static_cast<long long>(filterMs), rows, static_cast<long long>(bareMs),
-                                 counted);
+                                 size, c.name, static_cast<long long>(timed.filterMs), timed.listed,
+                                 static_cast<long long>(timed.bareMs), timed.counted);
         out.flush();
     }
     return true;

@@ -12,6 +12,7 @@
 #include "BenchArchive.h"
 #include "BenchArguments.h"
 #include "BenchProse.h"
+#include "BenchSearch.h"
 #include "archive/ArchiveFilter.h"
 #include "archive/ArchiveListModel.h"
 #include "archive/BodyIndex.h"
@@ -93,41 +94,17 @@ struct Case
 // condition; false when a query fails.
 bool runCases(TDm_Ldb& dm, const QList<Case>& cases, int size, const char* how, QTextStream& out)
 {
-    QElapsedTimer timer;
     for (const Case& c : cases) {
-        // Each twice; the second run is reported, with the pages cached
-        // as they are for a user who searches again.
-        qint64 filterMs = 0;
-        qint64 bareMs = 0;
-        int listed = 0;
-        int counted = 0;
-        for (int run = 0; run < 2; ++run) {
-            dm.clearListFilter();
-            dm.closeList();
-            timer.restart();
-            QString error;
-            if (!dm.filterList(c.filter, &error)) {
-                out << "filter failed: " << error << '\n';
-                return false;
-            }
-            filterMs = timer.elapsed();
-            listed = dm.FDTbl1()->rowCount();
-            dm.closeList();
-            QSqlQuery count(dm.database());
-            timer.restart();
-            if (!count.exec(QStringLiteral("select count(*) from Message_IdxTbl where ") + c.bare) || !count.next()) {
-                out << "count failed: " << count.lastError().text() << '\n';
-                return false;
-            }
-            counted = count.value(0).toInt();
-            bareMs = timer.elapsed();
-            count.finish();
+        const TimedSearch timed = timeSearch(dm, c.filter, c.bare);
+        if (!timed.ok) {
+            out << "search failed: " << timed.error << '\n';
+            return false;
         }
         out << QString::asprintf("%7d messages, %-5s: %-24s filter %6lld ms (%5d rows), bare count %6lld ms (%5d), "
                                  "ratio %.2f\n",
-                                 size, how, c.name, static_cast<long long>(filterMs), listed,
-                                 static_cast<long long>(bareMs), counted,
-                                 double(filterMs) / double(qMax<qint64>(1, bareMs)));
+                                 size, how, c.name, static_cast<long long>(timed.filterMs), timed.listed,
+                                 static_cast<long long>(timed.bareMs), timed.counted,
+                                 double(timed.filterMs) / double(qMax<qint64>(1, timed.bareMs)));
         out.flush();
     }
     return true;
