@@ -2,9 +2,9 @@
 // to the list shown, for a search that finds nothing (the window's fixed
 // cost), a subject, a body word and every message, each next to the bare
 // SELECT COUNT(*) of the same condition; the list's first opening; and the
-// longest the event loop stood still while the list opened, while a
-// mailbox was imported through the window and while the body index merged
-// what the import left waiting.
+// longest the event loop stood still while the list opened and while a
+// mailbox was imported through the window (with the merges of the body
+// index it makes due).
 //
 //   QT_QPA_PLATFORM=offscreen bench_window [SIZE] [IMPORTED]
 //   (default 100000 archived, 3000 imported)
@@ -182,7 +182,10 @@ int main(int argc, char** argv)
     }
 
     // A mailbox imported through the window: registration, commits and
-    // (past 2,048 waiting rows) a merge handed to its own thread.
+    // (past 2,048 waiting rows) merges, all on the import's thread. The
+    // list is closed first: reopening it afterwards is the list's opening,
+    // measured above.
+    s.list->closeList();
     QByteArray mbox;
     for (int i = 0; i < imported; ++i)
         mbox += "From sender@example.jp Fri Jan  5 09:00:00 2024\n" + benchMessage(QStringLiteral("mbox"), i, 100)

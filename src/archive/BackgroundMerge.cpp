@@ -1,40 +1,29 @@
 #include "archive/BackgroundMerge.h"
 
+#include "archive/ArchiveWorker.h"
 #include "archive/BodyIndex.h"
-#include "archive/OwnConnection.h"
-
-#include <QThread>
+#include "archive/TDm_Ldb.h"
 
 BackgroundMerge::BackgroundMerge(const QString& programFolder, QObject* parent)
     : QObject(parent)
-    , m_programFolder(programFolder)
-{ }
-
-BackgroundMerge::~BackgroundMerge()
+    , m_worker(std::make_unique<ArchiveWorker>(programFolder))
 {
-    if (m_thread)
-        m_thread->wait();
+    connect(m_worker.get(), &ArchiveWorker::ended, this,
+            [this] { Q_EMIT merged(m_worker->connectionError().isEmpty() ? m_error : m_worker->connectionError()); });
 }
+
+BackgroundMerge::~BackgroundMerge() = default;
 
 bool BackgroundMerge::isRunning() const
 {
-    return m_thread && m_thread->isRunning();
+    return m_worker->isRunning();
 }
 
 void BackgroundMerge::request(const ArchiveTarget& archive)
 {
-    if (isRunning())
-        return;
-    m_thread.reset(QThread::create([this, archive] {
-        // A connection belongs to the thread that made it: made, used and
-        // closed here.
-        OwnConnection connection(m_programFolder);
+    m_worker->start(archive, [this](TDm_Ldb& dm) {
         QString error;
-        if (connection.open(archive, &error))
-            BodyIndex::mergePending(connection.dm.database(), BodyIndex::kSegmentDocuments, &error);
-        connection.dm.close();
+        BodyIndex::mergePending(dm.database(), BodyIndex::kSegmentDocuments, &error);
         m_error = error;
-    }));
-    connect(m_thread.get(), &QThread::finished, this, [this] { Q_EMIT merged(m_error); });
-    m_thread->start();
+    });
 }

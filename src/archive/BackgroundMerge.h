@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class QThread;
+class ArchiveWorker;
 
 // The body index's merge on a thread of its own, with its own connection
 // to the archive: reading 2,048 waiting bodies into a segment takes a
@@ -31,7 +31,6 @@ Q_SIGNALS:
     void merged(const QString& error);
 
 private:
-    QString m_programFolder;
-    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<ArchiveWorker> m_worker;
     QString m_error;
 };

@@ -1,7 +1,9 @@
 #include "archive/ui/MailboxImportController.h"
 
 #include "archive/ArchiveTexts.h"
+#include "archive/ArchiveWorker.h"
 #include "archive/MailboxImport.h"
+#include "archive/TDm_Ldb.h"
 #include "base/Prompt.h"
 #include "base/RunPace.h"
 #include "frame/ui/MainActions.h"
@@ -10,9 +12,12 @@
 #include "settings/AppSettings.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
 
 using namespace ArchiveTexts;
 
@@ -21,6 +26,7 @@ namespace {
 constexpr int kCommitEvery = 50;   // messages per transaction: one commit's forced write each
 constexpr int kShownRefusals = 20; // in the closing message box
 constexpr int kProgressSteps = 1000;
+constexpr int kProgressIntervalMs = 100;
 
 } // namespace
 
@@ -47,9 +53,16 @@ void MailboxImportController::importMailbox(const QString& path)
     QAction* action = m_window.actions()->MailboxImport;
     action->setEnabled(false);
     ProgressWindow progress(kImportCaption, QStringLiteral("中止"), kProgressSteps, &m_window);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
     progress.show();
-    QElapsedTimer clock;
-    clock.start();
+
+    // The import runs on a worker with its own connection; the window's
+    // thread only shows how far it is, from figures the worker leaves.
+    std::atomic<bool> cancelled{false};
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    std::atomic<int> handled{0};
     QStringList refusals;
     MailboxImport::Options options;
     options.accountRows = m_window.settings().parameters.accountRows();
@@ -58,15 +71,36 @@ void MailboxImportController::importMailbox(const QString& path)
         refusals << QStringLiteral("%1 #%2: %3").arg(r.mailbox).arg(r.position).arg(r.reason);
     };
     options.progress = [&](const MailboxImport::Summary& s) {
-        const double fraction = s.total > 0 ? double(s.done) / double(s.total) : 0.0;
-        const RunPace pace = runPace(clock.elapsed(), fraction, s.handled());
-        progress.setValue(int(fraction * kProgressSteps));
-        progress.setLabelText(kImportProgress.arg(s.handled()).arg(pace.perSecond).arg(pace.secondsLeft));
-        QCoreApplication::processEvents(); // the window stays responsive, and Cancel is heard
-        return !progress.wasCanceled();
+        done = s.done;
+        total = s.total;
+        handled = s.handled();
+        return !cancelled;
     };
-    const MailboxImport::Summary summary = MailboxImport::import(m_dm, path, options);
+    MailboxImport::Summary summary;
+    ArchiveWorker worker(m_window.programFolderPath());
+    QEventLoop loop;
+    connect(&worker, &ArchiveWorker::ended, &loop, &QEventLoop::quit);
+    connect(&progress, &QProgressDialog::canceled, &loop, [&cancelled] { cancelled = true; });
+    QElapsedTimer clock;
+    clock.start();
+    QTimer shown;
+    shown.setInterval(kProgressIntervalMs);
+    connect(&shown, &QTimer::timeout, &progress, [&] {
+        if (progress.wasCanceled())
+            cancelled = true;
+        const double fraction = total > 0 ? double(done) / double(total) : 0.0;
+        const RunPace pace = runPace(clock.elapsed(), fraction, handled);
+        progress.setValue(int(fraction * kProgressSteps));
+        progress.setLabelText(kImportProgress.arg(handled).arg(pace.perSecond).arg(pace.secondsLeft));
+    });
+    shown.start();
+    worker.start(m_dm.target(), [&](TDm_Ldb& dm) { summary = MailboxImport::import(dm, path, options); });
+    loop.exec();
+    shown.stop();
     progress.close();
+    if (!worker.connectionError().isEmpty())
+        summary.error = worker.connectionError();
+
     const QString text = QFileInfo(path).fileName() + QStringLiteral(": ") + summary.describe();
     m_window.setStatusText(StatusPanel::Message, text);
     QStringList lines{text};

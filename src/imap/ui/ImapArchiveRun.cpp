@@ -1,9 +1,9 @@
 #include "imap/ui/ImapArchiveRun.h"
 
-#include "archive/OwnConnection.h"
+#include "archive/ArchiveWorker.h"
+#include "archive/TDm_Ldb.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 
 namespace {
 
@@ -15,43 +15,35 @@ ImapArchiveRun::ImapArchiveRun(const ArchiveTarget& archive, const QString& prog
                                const ImapArchive::Options& options, QObject* parent)
     : QObject(parent)
     , m_archive(archive)
-    , m_programFolder(programFolder)
     , m_account(account)
     , m_options(options)
-{ }
+    , m_worker(std::make_unique<ArchiveWorker>(programFolder))
+{
+    connect(m_worker.get(), &ArchiveWorker::ended, this, [this] {
+        if (!m_worker->connectionError().isEmpty())
+            m_summary.failures << m_worker->connectionError();
+        Q_EMIT ended();
+    });
+}
 
 ImapArchiveRun::~ImapArchiveRun()
 {
-    if (m_thread) {
-        cancel();
-        m_thread->wait();
-    }
+    cancel(); // the worker then waits for what is being committed
 }
 
 void ImapArchiveRun::start()
 {
-    m_thread.reset(QThread::create([this] { work(); }));
-    // Emitted on the run's thread, received on the window's.
-    connect(m_thread.get(), &QThread::finished, this, &ImapArchiveRun::ended);
-    m_thread->start();
+    m_worker->start(m_archive, [this](TDm_Ldb& dm) { work(dm); });
 }
 
 bool ImapArchiveRun::isRunning() const
 {
-    return m_thread && m_thread->isRunning();
+    return m_worker->isRunning();
 }
 
-// On the run's thread: the archive connection is made, used and closed
-// here, since a database connection belongs to the thread that made it.
-void ImapArchiveRun::work()
+// On the run's thread, with the run's own connection.
+void ImapArchiveRun::work(TDm_Ldb& dm)
 {
-    OwnConnection connection(m_programFolder);
-    TDm_Ldb& dm = connection.dm;
-    QString error;
-    if (!connection.open(m_archive, &error)) {
-        m_summary.failures << error;
-        return;
-    }
     QElapsedTimer sinceShown;
     sinceShown.start();
     QString shownFolder;
@@ -68,5 +60,4 @@ void ImapArchiveRun::work()
         m_refusals << QStringLiteral("%1 #%2: %3").arg(r.mailbox).arg(r.position).arg(r.reason);
     };
     m_summary = ImapArchive::run(dm, m_account, options);
-    dm.close();
 }

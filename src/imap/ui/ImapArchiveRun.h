@@ -10,7 +10,8 @@
 #include <atomic>
 #include <memory>
 
-class QThread;
+class ArchiveWorker;
+class TDm_Ldb;
 
 // One archive run of an IMAP account on a thread of its own, with its own
 // connection to the archive: the window stays responsive while the
@@ -43,14 +44,13 @@ Q_SIGNALS:
     void ended();
 
 private:
-    void work();
+    void work(TDm_Ldb& dm);
 
     ArchiveTarget m_archive;
-    QString m_programFolder;
     ImapAccount m_account;
     ImapArchive::Options m_options;
     std::atomic<bool> m_cancelled{false};
     ImapArchive::Summary m_summary;
     QStringList m_refusals;
-    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<ArchiveWorker> m_worker;
 };

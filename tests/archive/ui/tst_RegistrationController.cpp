@@ -31,11 +31,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
@@ -86,6 +88,7 @@ private Q_SLOTS:
     void filterIndexIsStoredOneBased();
     void replacingAnotherMessageIsAsked();
     void mailboxImportFromTheMenuAndByDrop();
+    void mailboxImportRunsOffTheWindowThreadAndCancels();
 
 private:
     QString file(int n, const QString& subject = QStringLiteral("subject"), const QString& ext = QStringLiteral("eml"));
@@ -818,6 +821,43 @@ void TestRegistrationController::mailboxImportFromTheMenuAndByDrop()
     QVERIFY(m_prompt.informations.last().startsWith(QStringLiteral("Maildir: 登録 1 通")));
     QVERIFY(!m_prompt.informations.contains(QStringLiteral("メールファイルではありません")));
     delete data;
+}
+
+// The import runs on a worker with its own connection: the window's loop
+// keeps turning meanwhile, "中止" keeps what was stored, and importing
+// again completes the mailbox without duplicates.
+void TestRegistrationController::mailboxImportRunsOffTheWindowThreadAndCancels()
+{
+    constexpr int kMessages = 600;
+    QByteArray box;
+    for (int n = 1; n <= kMessages; ++n)
+        box += "From MAILER-DAEMON Fri Jan  5 09:03:07 2024\n" + mailBytes(n, QStringLiteral("many")) + "\n";
+    const QString mbox = m_env->root() + QStringLiteral("/in/Many");
+    TestEnvironment::writeFile(mbox, box);
+    // Cancelled once a batch is committed, as a user who sees it going.
+    int ticks = 0;
+    QTimer ticking;
+    ticking.setInterval(5);
+    connect(&ticking, &QTimer::timeout, this, [&] {
+        ++ticks;
+        auto* progress = m_window->findChild<QProgressDialog*>();
+        if (progress && progress->isVisible() && rows("Message_IdxTbl") > 0)
+            progress->cancel();
+    });
+    ticking.start();
+    m_import->importMailbox(mbox);
+    ticking.stop();
+    QVERIFY(ticks > 0);
+    const int stored = rows("Message_IdxTbl");
+    QVERIFY2(stored > 0 && stored < kMessages, qPrintable(QString::number(stored)));
+    QVERIFY(m_prompt.informations.last().startsWith(QStringLiteral("Many: 登録 %1 通").arg(stored)));
+    QVERIFY(m_prompt.informations.last().contains(QStringLiteral("(途中で取りやめました)")));
+    QVERIFY(m_window->actions()->MailboxImport->isEnabled());
+
+    m_import->importMailbox(mbox);
+    QCOMPARE(rows("Message_IdxTbl"), kMessages);
+    QVERIFY(m_prompt.informations.last().startsWith(
+        QStringLiteral("Many: 登録 %1 通、置き換え 0 通、登録済み %2 通").arg(kMessages - stored).arg(stored)));
 }
 
 TALLOWIN_GUI_TEST_MAIN(TestRegistrationController)

@@ -1,0 +1,44 @@
+#include "archive/ArchiveWorker.h"
+
+#include "archive/OwnConnection.h"
+
+#include <QThread>
+
+ArchiveWorker::ArchiveWorker(const QString& programFolder, QObject* parent)
+    : QObject(parent)
+    , m_programFolder(programFolder)
+{ }
+
+ArchiveWorker::~ArchiveWorker()
+{
+    if (m_thread)
+        m_thread->wait();
+}
+
+bool ArchiveWorker::isRunning() const
+{
+    return m_thread && m_thread->isRunning();
+}
+
+bool ArchiveWorker::start(const ArchiveTarget& archive, Job job)
+{
+    if (isRunning())
+        return false;
+    if (m_thread)
+        m_thread->wait(); // finished, its signal perhaps not yet delivered
+    m_connectionError.clear();
+    m_thread.reset(QThread::create([this, archive, job = std::move(job)] {
+        OwnConnection connection(m_programFolder);
+        QString error;
+        if (!connection.open(archive, &error)) {
+            m_connectionError = error;
+            return;
+        }
+        job(connection.dm);
+        connection.dm.close();
+    }));
+    // Emitted on the worker's thread, delivered on this object's.
+    connect(m_thread.get(), &QThread::finished, this, &ArchiveWorker::ended);
+    m_thread->start();
+    return true;
+}
