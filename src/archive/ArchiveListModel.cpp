@@ -13,6 +13,11 @@
 
 namespace {
 
+// Up to this many rows, file names are asked for by the rows' IDs, so
+// many to a query; beyond it the whole table is read once.
+constexpr int kRowsAskedByTheirIds = 10000;
+constexpr int kIdsAQuery = 200;
+
 QString cacheKey(const QString& id, const QDateTime& date)
 {
     return id + u'\x1f' + date.toString(Qt::ISODateWithMs);
@@ -215,9 +220,29 @@ void ArchiveListModel::loadAllFileNames()
     QHash<QString, QString> names;
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("select Message_ID, Message_Date, Message_FileName from Message_DatTBL"))) {
-        while (query.next())
-            names.insert(cacheKey(query.value(0).toString(), query.value(1).toDateTime()), query.value(2).toString());
+    if (m_order.size() > kRowsAskedByTheirIds) {
+        if (query.exec(QStringLiteral("select Message_ID, Message_Date, Message_FileName from Message_DatTBL"))) {
+            while (query.next())
+                names.insert(cacheKey(query.value(0).toString(), query.value(1).toDateTime()),
+                             query.value(2).toString());
+        }
+    } else {
+        // A search's rows are asked for by their IDs, a chunk at a time:
+        // a few matches never read the names of the whole archive.
+        for (int from = 0; from < m_order.size(); from += kIdsAQuery) {
+            const int count = qMin<int>(kIdsAQuery, int(m_order.size()) - from);
+            QStringList marks(count, QStringLiteral("?"));
+            query.prepare(QStringLiteral("select Message_ID, Message_Date, Message_FileName from Message_DatTBL "
+                                         "where Message_ID in (%1)")
+                              .arg(marks.join(u',')));
+            for (int row = from; row < from + count; ++row)
+                query.addBindValue(messageId(row));
+            if (!query.exec())
+                break;
+            while (query.next())
+                names.insert(cacheKey(query.value(0).toString(), query.value(1).toDateTime()),
+                             query.value(2).toString());
+        }
     }
     query.finish();
     m_fileNames.clear();

@@ -56,8 +56,8 @@ public:
     QString value(int row, const QString& fieldName) const;
     QString bodyText(int row) const;
     QString fileName(int row) const;
-    // Reads every row's file name in one query (for sorting by it, or
-    // listing them all).
+    // Reads every row's file name at once (for sorting by it, or listing
+    // them all).
     void loadAllFileNames();
 
 private:

@@ -1,3 +1,4 @@
+#include "archive/ArchiveFilter.h"
 #include "archive/ArchiveListModel.h"
 #include "archive/ArchiveSchema.h"
 #include "archive/ArchiveTarget.h"
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void textOutsideBasicPlaneSurvives();
     void localDateTimeRoundTrip();
     void listIsNewestFirstAndDataQueryFetchesFile();
+    void searchRowsGetTheirOwnFileNames();
     void closeReleasesTheFileEvenWithOpenQueries();
     void secondProcessGetsClearMessage();
     void monitorReadsRealOnDiskStructure();
@@ -269,6 +271,53 @@ void TestTDm_Ldb::listIsNewestFirstAndDataQueryFetchesFile()
     dm.closeList();
     QVERIFY(!dm.isListOpen());
     QCOMPARE(list->rowCount(), 0);
+}
+
+// A search's rows ask for their file names by ID, a chunk at a time; two
+// messages sharing an ID (different dates) each get their own, and rows
+// the search left out are never read.
+void TestTDm_Ldb::searchRowsGetTheirOwnFileNames()
+{
+    TDm_Ldb dm(*m_runner, m_env->programFolder());
+    dm.pointConnection(ArchiveTarget{QString(), m_archive});
+    QVERIFY(dm.open());
+    QSqlDatabase db = dm.database();
+    QVERIFY(db.transaction());
+    QSqlQuery index(db);
+    QSqlQuery data(db);
+    QVERIFY(index.prepare(QStringLiteral("insert into Message_IdxTbl (Message_ID, Message_Date, Message_Subject) "
+                                         "values (?, ?, ?)")));
+    QVERIFY(data.prepare(QStringLiteral("insert into Message_DatTBL (Message_ID, Message_Date, Message_FileName, "
+                                        "Message_FileExt, MailDat) values (?, ?, ?, '.eml', 'x')")));
+    QHash<QString, QString> expected; // by ID and date
+    const auto add = [&](const QString& id, const QDateTime& date, const QString& subject, const QString& name) {
+        index.addBindValue(id);
+        index.addBindValue(date);
+        index.addBindValue(subject);
+        data.addBindValue(id);
+        data.addBindValue(date);
+        data.addBindValue(name);
+        QVERIFY2(index.exec() && data.exec(), qPrintable(index.lastError().text() + data.lastError().text()));
+        expected.insert(id + date.toString(Qt::ISODate), name);
+    };
+    const QDateTime day(QDate(2024, 3, 1), QTime(10, 0));
+    for (int i = 0; i < 450; ++i)
+        add(QStringLiteral("<m%1@x>").arg(i), day.addSecs(i), i % 2 ? QStringLiteral("found") : QStringLiteral("not"),
+            QStringLiteral("m%1.eml").arg(i));
+    add(QStringLiteral("<twin@x>"), day.addDays(1), QStringLiteral("found"), QStringLiteral("twin-first.eml"));
+    add(QStringLiteral("<twin@x>"), day.addDays(2), QStringLiteral("found"), QStringLiteral("twin-second.eml"));
+    QVERIFY(db.commit());
+
+    ArchiveFilter filter;
+    filter.subject = QStringLiteral("found");
+    QString error;
+    QVERIFY2(dm.filterList(filter, &error), qPrintable(error));
+    ArchiveListModel* list = dm.FDTbl1();
+    QCOMPARE(list->rowCount(), 227);
+    list->loadAllFileNames();
+    for (int row = 0; row < list->rowCount(); ++row)
+        QCOMPARE(list->fileName(row),
+                 expected.value(list->messageId(row) + list->messageDate(row).toString(Qt::ISODate)));
 }
 
 void TestTDm_Ldb::closeReleasesTheFileEvenWithOpenQueries()
