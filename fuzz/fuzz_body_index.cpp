@@ -31,7 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data), qsizetype(size / 2));
-    const QList<BodyGrams::Gram> held = BodyGrams::ofText(text);
+    QList<BodyGrams::Gram> held = BodyGrams::ofText(text);
+    std::sort(held.begin(), held.end());
+    // Each gram once.
+    if (std::adjacent_find(held.begin(), held.end()) != held.end())
+        std::abort();
     // A text holds the grams of itself as a keyword line.
     if (const std::optional<QList<BodyGrams::Gram>> needed = BodyGrams::ofKeywordLine(text)) {
         for (const BodyGrams::Gram g : *needed) {

@@ -1,5 +1,7 @@
 #include "archive/BodyGrams.h"
 
+#include "archive/GramSet.h"
+
 #include <algorithm>
 
 namespace BodyGrams {
@@ -30,21 +32,21 @@ int symbolOf(char16_t folded)
     return -1;
 }
 
-// Appends the three ending at each unit whose two predecessors are letters
-// or digits too.
+// Reads the threes of a text unit by unit: the three ending at a unit
+// whose two predecessors are letters or digits too.
 class TripleReader
 {
 public:
-    void next(char16_t folded, QList<Gram>& grams)
+    // The three ending at this unit, or 0.
+    Gram next(char16_t folded)
     {
         const int symbol = symbolOf(folded);
         if (symbol < 0) {
             m_run = 0;
-            return;
+            return 0;
         }
         m_value = (m_value * kSymbols + symbol) % (kSymbols * kSymbols * kSymbols);
-        if (++m_run >= 3)
-            grams.append(kTripleBase + Gram(m_value));
+        return ++m_run >= 3 ? kTripleBase + Gram(m_value) : 0;
     }
 
 private:
@@ -143,18 +145,23 @@ QList<Gram> ofText(const QString& text)
     QList<Gram> grams;
     if (text.size() < 2)
         return grams;
-    grams.reserve(2 * text.size());
+    thread_local GramSet seen;
+    seen.clear();
+    const auto add = [&grams](Gram gram) {
+        if (seen.insert(gram))
+            grams.append(gram);
+    };
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     TripleReader triples;
     char16_t previous = fold(units[0]);
-    triples.next(previous, grams);
+    triples.next(previous);
     for (qsizetype i = 1; i < text.size(); ++i) {
         const char16_t folded = fold(units[i]);
-        grams.append((Gram(previous) << 16) | folded);
-        triples.next(folded, grams);
+        add((Gram(previous) << 16) | folded);
+        if (const Gram three = triples.next(folded))
+            add(three);
         previous = folded;
     }
-    sortDistinct(grams);
     return grams;
 }
 
@@ -172,8 +179,10 @@ std::optional<QList<Gram>> ofKeywordLine(const QString& line)
         grams.append(gramOf(first.unicode(), second.unicode()));
     }
     TripleReader triples;
-    for (const QChar c : line)
-        triples.next(anyCase && !foldIsSure(c.unicode()) ? u' ' : fold(c.unicode()), grams);
+    for (const QChar c : line) {
+        if (const Gram three = triples.next(anyCase && !foldIsSure(c.unicode()) ? u' ' : fold(c.unicode())))
+            grams.append(three);
+    }
     if (grams.isEmpty())
         return std::nullopt;
     sortDistinct(grams);

@@ -29,7 +29,7 @@ using Gram = quint32;
 inline constexpr Gram kTriplesRecorded = 0xD8000000u;
 bool isTriple(Gram gram);
 
-// Every distinct gram of a body, pairs and threes, ascending.
+// Every distinct gram of a body, pairs and threes, in the order first met.
 QList<Gram> ofText(const QString& text);
 
 // The grams every body matching a keyword line must hold, or nullopt when

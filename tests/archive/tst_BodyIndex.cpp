@@ -8,6 +8,8 @@
 #include "support/ArchiveFixture.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QtTest>
@@ -26,6 +28,8 @@ private Q_SLOTS:
 
     void keywordGramsAreInEveryMatchingBody_data();
     void keywordGramsAreInEveryMatchingBody();
+    void eachGramOfATextIsListedOnce_data();
+    void eachGramOfATextIsListedOnce();
     void storedFormsRefuseDamage();
     void searchListsWhatTheScanLists_data();
     void searchListsWhatTheScanLists();
@@ -211,9 +215,58 @@ void TestBodyIndex::keywordGramsAreInEveryMatchingBody()
     QCOMPARE(needed.has_value(), narrows);
     if (!needed)
         return;
-    const QList<BodyGrams::Gram> held = BodyGrams::ofText(body);
+    QList<BodyGrams::Gram> held = BodyGrams::ofText(body);
+    std::sort(held.begin(), held.end());
     for (const BodyGrams::Gram gram : *needed)
         QVERIFY2(std::binary_search(held.begin(), held.end(), gram), qPrintable(QString::number(gram, 16)));
+}
+
+void TestBodyIndex::eachGramOfATextIsListedOnce_data()
+{
+    QTest::addColumn<QString>("alphabet");
+    QTest::addColumn<int>("length");
+    QTest::newRow("empty") << "ab" << 0;
+    QTest::newRow("one character") << "ab" << 1;
+    QTest::newRow("few letters, many repeats") << "abcAB12 " << 5000;
+    // More distinct grams than the set's first table holds: it grows.
+    QTest::newRow("many distinct grams") << "見積依頼会議資料納期営業部製品仕様変更調整連絡確認ABCDEFGHIJ0123456789xyz"
+                                         << 20000;
+    QTest::newRow("a document over the kept table size") << "見積依頼会議資料納期営業部製品仕様変更調整連絡"
+                                                            "確認ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefg"
+                                                         << 300000;
+}
+
+// Whatever the text, each pair of folded units and each three of ASCII
+// letters and digits is listed exactly once, call after call on one
+// thread (the set behind it is reused, grown and let go).
+void TestBodyIndex::eachGramOfATextIsListedOnce()
+{
+    QFETCH(QString, alphabet);
+    QFETCH(int, length);
+    QRandomGenerator random(5);
+    for (int call = 0; call < 3; ++call) {
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += alphabet.at(int(random.bounded(int(alphabet.size()))));
+        QList<BodyGrams::Gram> grams = BodyGrams::ofText(text);
+        std::sort(grams.begin(), grams.end());
+        QVERIFY(std::adjacent_find(grams.begin(), grams.end()) == grams.end());
+        QSet<BodyGrams::Gram> pairs;
+        QSet<QString> threes;
+        const QString upper = text.toUpper();
+        for (int i = 0; i + 1 < upper.size(); ++i) {
+            pairs.insert(BodyGrams::Gram(upper.at(i).unicode()) << 16 | upper.at(i + 1).unicode());
+            const QString three = upper.mid(i, 3);
+            static const QRegularExpression latin(QStringLiteral("^[A-Z0-9]{3}$"));
+            if (latin.match(three).hasMatch())
+                threes.insert(three);
+        }
+        const auto triples = std::count_if(grams.begin(), grams.end(), BodyGrams::isTriple);
+        QCOMPARE(qsizetype(triples), threes.size());
+        QCOMPARE(grams.size() - triples, pairs.size());
+        for (const BodyGrams::Gram pair : std::as_const(pairs))
+            QVERIFY(std::binary_search(grams.begin(), grams.end(), pair));
+    }
 }
 
 void TestBodyIndex::storedFormsRefuseDamage()
