@@ -43,21 +43,47 @@ bool MessageImporter::open()
     return false;
 }
 
+bool MessageImporter::keepsAttachmentWords()
+{
+    return m_dm.hasAttachmentIndex();
+}
+
 bool MessageImporter::add(const QByteArray& bytes, const QString& storedName, const QDateTime& fallbackDate,
                           const Source& source, const QString& unreadable)
 {
+    return store(prepare(bytes, storedName, fallbackDate, source, unreadable, false));
+}
+
+MessageImporter::Prepared MessageImporter::prepare(const QByteArray& bytes, const QString& storedName,
+                                                   const QDateTime& fallbackDate, const Source& source,
+                                                   const QString& unreadable, bool attachmentWords) const
+{
+    Prepared prepared{source, {}, {}, std::nullopt};
     if (!unreadable.isEmpty()) {
-        refuse(source, unreadable.section(QStringLiteral(": "), 0, 0), unreadable);
-        return keepGoing();
+        prepared.refusal = unreadable.section(QStringLiteral(": "), 0, 0);
+        prepared.detail = unreadable;
+        return prepared;
     }
     QString displayError;
     const auto shown = displayBytesWithoutWindow(bytes, storedName, m_options.accountRows, &displayError, fallbackDate);
-    const QString reason = refusalReason(shown, displayError);
-    if (!reason.isEmpty()) {
-        refuse(source, reason);
+    prepared.refusal = refusalReason(shown, displayError);
+    if (!prepared.refusal.isEmpty())
+        return prepared;
+    prepared.input = Registration::inputFrom(*shown);
+    if (attachmentWords && prepared.input->attachmentWords) {
+        // Read here, and the parsed message let go with the reading.
+        prepared.input->attachmentWords = [words = prepared.input->attachmentWords()] { return words; };
+    }
+    return prepared;
+}
+
+bool MessageImporter::store(Prepared prepared)
+{
+    if (!prepared.input) {
+        refuse(prepared.source, prepared.refusal, prepared.detail);
         return keepGoing();
     }
-    const Registration::Input input = Registration::inputFrom(*shown);
+    const Registration::Input& input = *prepared.input;
     const Registration::StoredState stored = Registration::storedState(m_dm, input);
     if (stored == Registration::StoredState::Same) {
         ++m_summary.alreadyArchived;
@@ -67,10 +93,10 @@ bool MessageImporter::add(const QByteArray& bytes, const QString& storedName, co
     const int tag = ++m_lastTag;
     const Registration::Result result = m_batch.add(input, replaced, tag);
     if (!result.ok()) {
-        refuse(source, result.message.section(QStringLiteral("\r\n"), 0, 0));
+        refuse(prepared.source, result.message.section(QStringLiteral("\r\n"), 0, 0));
     } else {
         ++(replaced ? m_summary.replaced : m_summary.registered);
-        m_inBatch.insert(tag, source);
+        m_inBatch.insert(tag, prepared.source);
     }
     if (m_batch.full() && !commit())
         return false;

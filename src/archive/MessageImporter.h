@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <functional>
+#include <optional>
 
 class TDm_Ldb;
 
@@ -25,14 +26,32 @@ public:
         int position = 0;
     };
 
+    // A message read and parsed, ready to be stored: its row's input, or
+    // why it is refused.
+    struct Prepared
+    {
+        Source source;
+        QString refusal;
+        QString detail; // the refusal's full text, when longer
+        std::optional<Registration::Input> input;
+    };
+
     MessageImporter(TDm_Ldb& dm, const MailboxImport::Options& options);
 
     // Opens the archive; false with the summary's error.
     bool open();
+    // Whether the archive keeps attachments' words (once open).
+    bool keepsAttachmentWords();
     // One message. unreadable: why its bytes could not be read at all.
     // False when the run must stop (a commit failed, or progress cancelled).
     bool add(const QByteArray& bytes, const QString& storedName, const QDateTime& fallbackDate, const Source& source,
              const QString& unreadable = QString());
+    // add() in two halves. prepare() touches neither the archive nor the
+    // summary, so it may run on another thread; with attachmentWords the
+    // attachments' words are read there too.
+    Prepared prepare(const QByteArray& bytes, const QString& storedName, const QDateTime& fallbackDate,
+                     const Source& source, const QString& unreadable, bool attachmentWords) const;
+    bool store(Prepared prepared);
     // Commits what is open; beforeCommit (when set) runs inside the same
     // transaction, so what it writes is stored with the messages or not at
     // all. False with the summary's error.
