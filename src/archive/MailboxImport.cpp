@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveTexts.h"
 #include "archive/MessageImporter.h"
+#include "archive/Registration.h"
 #include "reading/MailboxReader.h"
 
 #include <condition_variable>
@@ -139,6 +140,7 @@ Summary import(TDm_Ldb& dm, const QString& path, const Options& options)
     reader.join();
     if (!importer.commit())
         return summary;
+    Registration::settleBodyIndexAfterRun(dm);
     if (!readError.isEmpty() && summary.error.isEmpty() && !summary.cancelled)
         summary.error = readError;
     return summary;

@@ -271,6 +271,15 @@ void settleBodyIndex(TDm_Ldb& dm)
         BodyIndex::mergePending(dm.database());
 }
 
+void settleBodyIndexAfterRun(TDm_Ldb& dm)
+{
+    // Fewer wait on for a fuller segment: each segment is one more row a
+    // search reads per bucket.
+    constexpr int kRestRead = 256;
+    if (dm.hasBodyIndex())
+        BodyIndex::mergePending(dm.database(), kRestRead);
+}
+
 StoredState storedState(TDm_Ldb& dm, const Input& input)
 {
     if (input.fields.Message_ID.trimmed().isEmpty() || !input.date.isValid() || !dm.open())

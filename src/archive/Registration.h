@@ -77,6 +77,10 @@ Result registerMessage(TDm_Ldb& dm, const Input& input, const std::function<bool
 // enough have gathered. registerMessage does it after its own commit; a
 // caller that commits a batch calls it after that commit.
 void settleBodyIndex(TDm_Ldb& dm);
+// After a run of many registrations (an import): what still waits is read
+// into a segment of its own when it is a few hundred or more, so that the
+// searches that follow need not read those bodies one by one.
+void settleBodyIndexAfterRun(TDm_Ldb& dm);
 
 // The status panel's text after a registration that worked.
 QString completionText(const Result& result);

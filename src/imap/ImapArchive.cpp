@@ -1,6 +1,7 @@
 #include "imap/ImapArchive.h"
 
 #include "archive/MessageImporter.h"
+#include "archive/Registration.h"
 #include "archive/TDm_Ldb.h"
 #include "imap/ImapFolderState.h"
 #include "imap/ImapSession.h"
@@ -225,6 +226,7 @@ Summary run(TDm_Ldb& dm, const ImapAccount& account, const Options& options)
     }
     const Summary summary = run(dm, session, accountKey(account.user, account.host), options);
     session.logout();
+    Registration::settleBodyIndexAfterRun(dm);
     return summary;
 }
 

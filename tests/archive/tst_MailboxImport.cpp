@@ -1,6 +1,8 @@
 #include "archive/ArchiveFetch.h"
+#include "archive/ArchiveFilter.h"
 #include "archive/ArchiveTarget.h"
 #include "archive/ArchiveVerification.h"
+#include "archive/BodyIndex.h"
 #include "archive/FirebirdClient.h"
 #include "archive/MailboxImport.h"
 #include "archive/TDm_Ldb.h"
@@ -96,6 +98,7 @@ private Q_SLOTS:
     void importRegistersRefusesAndFetchesBack();
     void messagesWithoutIdOrDateImportWhole();
     void secondRunAddsNothing();
+    void importReadsWhatWaitsIntoTheBodyIndex();
     void nonRegularFilesAndHugeMessagesAreRefused();
     void batchLostAtCommitIsNeitherCountedNorUnnamed();
     void cancelledImportCompletesLater();
@@ -294,6 +297,29 @@ void TestMailboxImport::messagesWithoutIdOrDateImportWhole()
                  {QStringLiteral("archive"), QStringLiteral("verify"), m_fx.archive});
     QVERIFY(verify.waitForFinished(60000));
     QVERIFY2(verify.exitCode() == 0, verify.readAll().constData());
+}
+
+// An import of a few hundred messages or more leaves none of them waiting
+// for the body index: searches right after find them through it. A small
+// one leaves its few waiting for a fuller segment.
+void TestMailboxImport::importReadsWhatWaitsIntoTheBodyIndex()
+{
+    QList<QByteArray> many;
+    for (int n = 1; n <= 300; ++n)
+        many << mail(n);
+    QCOMPARE(MailboxImport::import(*m_fx.dm, write(QStringLiteral("Many"), mbox(many)), {}).registered, 300);
+    QCOMPARE(rows("Body_Waiting"), 0);
+    ArchiveFilter filter;
+    filter.bodyLines = QStringList{QStringLiteral("body of 299")};
+    const std::optional<QList<qint64>> found = BodyIndex::candidates(m_fx.dm->database(), filter);
+    QVERIFY(found);
+    QCOMPARE(found->size(), 1);
+
+    QList<QByteArray> few;
+    for (int n = 301; n <= 320; ++n)
+        few << mail(n);
+    QCOMPARE(MailboxImport::import(*m_fx.dm, write(QStringLiteral("Few"), mbox(few)), {}).registered, 20);
+    QCOMPARE(rows("Body_Waiting"), 20);
 }
 
 void TestMailboxImport::secondRunAddsNothing()
