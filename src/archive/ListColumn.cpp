@@ -5,6 +5,44 @@
 
 #include <algorithm>
 #include <numeric>
+#include <thread>
+
+namespace {
+
+// Ranking a million texts took two seconds on one core: from this many
+// texts, each half is sorted on a thread of its own (each with a collator
+// of its own: one is not to be shared between threads), then the halves
+// are merged.
+constexpr qsizetype kSortedInHalves = 50000;
+
+QCollator twinOf(const QCollator& collator)
+{
+    QCollator twin(collator.locale());
+    twin.setCaseSensitivity(collator.caseSensitivity());
+    twin.setNumericMode(collator.numericMode());
+    twin.setIgnorePunctuation(collator.ignorePunctuation());
+    return twin;
+}
+
+// Sorts order stably by the comparison makeLess() gives, a long order in
+// halves at once; makeLess is called on each thread.
+template <class MakeLess> void stableSortInHalves(QList<quint32>& order, const MakeLess& makeLess)
+{
+    quint32* const first = order.data();
+    quint32* const last = first + order.size();
+    const auto less = makeLess();
+    if (order.size() < kSortedInHalves) {
+        std::stable_sort(first, last, less);
+        return;
+    }
+    quint32* const middle = first + order.size() / 2;
+    std::thread other([&] { std::stable_sort(first, middle, makeLess()); });
+    std::stable_sort(middle, last, less);
+    other.join();
+    std::inplace_merge(first, middle, last, less);
+}
+
+} // namespace
 
 void ListColumn::clear()
 {
@@ -80,14 +118,28 @@ QList<quint32> ListColumn::orderByKeys(const QCollator& collator) const
 {
     if (collator.locale().language() == QLocale::C)
         return {};
+    const auto keysOf = [this](const QCollator& c, quint32 from, quint32 to) {
+        QList<QCollatorSortKey> keys;
+        keys.reserve(to - from);
+        for (quint32 i = from; i < to; ++i)
+            keys.append(c.sortKey(text(i).toString()));
+        return keys;
+    };
+    const auto count = quint32(m_texts.size());
     QList<QCollatorSortKey> keys;
-    keys.reserve(m_texts.size());
-    for (quint32 i = 0; i < quint32(m_texts.size()); ++i)
-        keys.append(collator.sortKey(text(i).toString()));
+    if (count < kSortedInHalves) {
+        keys = keysOf(collator, 0, count);
+    } else {
+        QList<QCollatorSortKey> upper;
+        std::thread other([&] { upper = keysOf(twinOf(collator), count / 2, count); });
+        keys = keysOf(collator, 0, count / 2);
+        other.join();
+        keys.append(upper);
+    }
     QList<quint32> order(m_texts.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](quint32 a, quint32 b) { return keys.at(a).compare(keys.at(b)) < 0; });
+    stableSortInHalves(
+        order, [&keys] { return [&keys](quint32 a, quint32 b) { return keys.at(a).compare(keys.at(b)) < 0; }; });
     return order;
 }
 
@@ -118,7 +170,8 @@ QList<quint32> ListColumn::ranks(const QCollator& collator) const
     }
     QList<quint32> order(m_texts.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](quint32 a, quint32 b) { return collator.compare(text(a), text(b)) < 0; });
+    stableSortInHalves(order, [&] {
+        return [this, own = twinOf(collator)](quint32 a, quint32 b) { return own.compare(text(a), text(b)) < 0; };
+    });
     return placesAlong(order, collator);
 }
