@@ -329,17 +329,38 @@ void ArchiveListModel::sortRows()
         for (int row = 0; row < m_order.size(); ++row)
             bodies[record(row)] = bodyText(row);
     }
+    if (!byRecord.isEmpty()) {
+        sortByRank(byRecord);
+        return;
+    }
     const auto less = [&](quint32 a, quint32 b) {
         if (column == DateColumn)
             return m_dateKeys.at(a) < m_dateKeys.at(b);
-        if (column == BodyColumn)
-            return collator.compare(bodies.at(a), bodies.at(b)) < 0;
-        return byRecord.at(a) < byRecord.at(b);
+        return collator.compare(bodies.at(a), bodies.at(b)) < 0;
     };
     if (m_sortOrder == Qt::AscendingOrder)
         std::stable_sort(m_order.begin(), m_order.end(), less);
     else
         std::stable_sort(m_order.begin(), m_order.end(), [&](quint32 a, quint32 b) { return less(b, a); });
+}
+
+// A stable counting sort of the rows by their records' ranks: comparing a
+// million rows' ranks pair by pair took longer than ranking the texts.
+// Rows of equal rank keep their order, either way round.
+void ArchiveListModel::sortByRank(const QList<quint32>& byRecord)
+{
+    const quint32 top = *std::max_element(byRecord.cbegin(), byRecord.cend());
+    const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    const auto keyOf = [&](quint32 record) { return ascending ? byRecord.at(record) : top - byRecord.at(record); };
+    QList<quint32> start(qsizetype(top) + 2, 0);
+    for (const quint32 record : std::as_const(m_order))
+        ++start[keyOf(record) + 1];
+    for (qsizetype k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    QList<quint32> sorted(m_order.size());
+    for (const quint32 record : std::as_const(m_order))
+        sorted[start[keyOf(record)]++] = record;
+    m_order = std::move(sorted);
 }
 
 QString ArchiveListModel::messageId(int row) const

@@ -71,6 +71,7 @@ private:
     void resetRows();
     // The current order, re-sorted (stably) by m_sortColumn.
     void sortRows();
+    void sortByRank(const QList<quint32>& byRecord);
 
     QSqlDatabase m_db;
     int m_sortColumn = -1; // -1: newest first

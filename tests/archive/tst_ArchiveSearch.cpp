@@ -46,6 +46,7 @@ private Q_SLOTS:
     void deletionRemovesBothRowsOrNeither();
     void commandLineSearchExportDelete();
     void sortFollowsTheCollator();
+    void equalTextsKeepTheirOrderEitherWay();
 
 private:
     void add(const QString& id, const QDateTime& date, const QString& subject, const QString& sender,
@@ -268,6 +269,31 @@ void TestArchiveSearch::sortFollowsTheCollator()
     list->sort(list->columnOf(QStringLiteral("MESSAGE_DATE")), Qt::DescendingOrder);
     QCOMPARE(list->messageId(0), QStringLiteral("c"));
     QCOMPARE(list->messageId(list->rowCount() - 1), QStringLiteral("s0"));
+}
+
+// A sort by a text column is stable in both directions: rows of equal
+// text keep the order the previous sort gave them.
+void TestArchiveSearch::equalTextsKeepTheirOrderEitherWay()
+{
+    const QStringList subjects{"b", "a", "B", "a", "c", "b", "A"};
+    for (int i = 0; i < subjects.size(); ++i)
+        add(QStringLiteral("t%1").arg(i), QDateTime(QDate(2023, 2, 1 + i), QTime(8, 0)), subjects.at(i),
+            QStringLiteral("x"), QStringLiteral("y"));
+    ArchiveListModel* list = m_fx.dm->FDTbl1();
+    QVERIFY(m_fx.dm->filterList(ArchiveFilter{QDate(2023, 2, 1), QDate(2023, 2, 28)}));
+    const auto ids = [list] {
+        QStringList out;
+        for (int r = 0; r < list->rowCount(); ++r)
+            out << list->messageId(r);
+        return out;
+    };
+    const int subject = list->columnOf(QStringLiteral("MESSAGE_SUBJECT"));
+    list->sort(list->columnOf(QStringLiteral("MESSAGE_DATE")), Qt::AscendingOrder);
+    list->sort(subject, Qt::AscendingOrder); // the case is ignored
+    QCOMPARE(ids(), (QStringList{"t1", "t3", "t6", "t0", "t2", "t5", "t4"}));
+    list->sort(list->columnOf(QStringLiteral("MESSAGE_DATE")), Qt::AscendingOrder);
+    list->sort(subject, Qt::DescendingOrder);
+    QCOMPARE(ids(), (QStringList{"t4", "t0", "t2", "t5", "t1", "t3", "t6"}));
 }
 
 void TestArchiveSearch::storedInputsAndTheirFallbacks_data()
