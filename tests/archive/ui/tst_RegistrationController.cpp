@@ -32,6 +32,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -828,7 +829,7 @@ void TestRegistrationController::mailboxImportFromTheMenuAndByDrop()
 // again completes the mailbox without duplicates.
 void TestRegistrationController::mailboxImportRunsOffTheWindowThreadAndCancels()
 {
-    constexpr int kMessages = 600;
+    constexpr int kMessages = 2000;
     QByteArray box;
     for (int n = 1; n <= kMessages; ++n)
         box += "From MAILER-DAEMON Fri Jan  5 09:03:07 2024\n" + mailBytes(n, QStringLiteral("many")) + "\n";
@@ -842,7 +843,7 @@ void TestRegistrationController::mailboxImportRunsOffTheWindowThreadAndCancels()
         ++ticks;
         auto* progress = m_window->findChild<QProgressDialog*>();
         if (progress && progress->isVisible() && rows("Message_IdxTbl") > 0)
-            progress->cancel();
+            progress->findChild<QPushButton*>()->click();
     });
     ticking.start();
     m_import->importMailbox(mbox);
