@@ -46,7 +46,7 @@ inline QString japaneseBody(int units, QRandomGenerator& random)
 
 // Generated English prose for the benchmarks: words drawn one by one with
 // the frequencies they have in the licence texts every Debian system
-// carries (about 48,000 words, 2,100 distinct), so that a body holds the
+// carries (about 37,000 words, 2,100 distinct), so that a body holds the
 // common words, some rarer ones, and nearly every pair of letters, as
 // English mail does. A word list of our own would either hold every word
 // in every body or make up its frequencies.
