@@ -76,8 +76,7 @@ void resetPeak()
 
 int main(int argc, char** argv)
 {
-    MailWebView::registerScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareGuiApplication();
     QApplication app(argc, argv);
     installUiFont();
     QTextStream out(stdout);
@@ -90,8 +89,7 @@ int main(int argc, char** argv)
         out << "cannot create the archive\n";
         return 1;
     }
-    TestEnvironment::writeFile(env.folders().individual + QStringLiteral("/tallowin.ini"),
-                               QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(db).toUtf8());
+    env.pointAtArchive(db);
     const QByteArray bytes = largeMessage(megabytes);
     const QString file = env.root() + QStringLiteral("/large.eml");
     TestEnvironment::writeFile(file, bytes);

@@ -79,8 +79,7 @@ qint64 bareCount(QSqlDatabase db, const QString& condition, int* counted)
 
 int main(int argc, char** argv)
 {
-    MailWebView::registerScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareGuiApplication();
     QApplication app(argc, argv);
     installUiFont();
     QTextStream out(stdout);
@@ -108,8 +107,7 @@ int main(int argc, char** argv)
         out << QString::asprintf("%d messages generated and indexed in %.1f s\n", size, timer.elapsed() / 1000.0);
         out.flush();
     }
-    TestEnvironment::writeFile(env.folders().individual + QStringLiteral("/tallowin.ini"),
-                               QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(db).toUtf8());
+    env.pointAtArchive(db);
     std::unique_ptr<TFrmQuillet> window = makeTestWindow(env, prompt);
     const Subsystems s = attachSubsystems(*window, {std::make_unique<RecordingShell>()});
     window->resize(1366, 768);

@@ -54,13 +54,19 @@ inline std::unique_ptr<TFrmQuillet> makeTestWindow(const TestEnvironment& env, R
     return std::make_unique<TFrmQuillet>(options);
 }
 
-// main() for a test that shows HTML: the mail URL scheme is registered and
-// the web engine set up before the application object exists.
+// What a program that shows HTML does before its application object
+// exists: the mail URL scheme registered and the web engine set up.
+inline void prepareGuiApplication()
+{
+    MailWebView::registerScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// main() for a test that shows HTML.
 #define TALLOWIN_GUI_TEST_MAIN(TestClass)                                                                              \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
-        MailWebView::registerScheme();                                                                                 \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                                    \
+        prepareGuiApplication();                                                                                       \
         QApplication app(argc, argv);                                                                                  \
         installUiFont();                                                                                               \
         TestClass test;                                                                                                \

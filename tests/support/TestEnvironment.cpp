@@ -75,6 +75,12 @@ void TestEnvironment::writeFile(const QString& path, const QByteArray& bytes)
         file.write(bytes);
 }
 
+void TestEnvironment::pointAtArchive(const QString& archive) const
+{
+    writeFile(folders().individual + QStringLiteral("/tallowin.ini"),
+              QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(archive).toUtf8());
+}
+
 QByteArray TestEnvironment::readFile(const QString& path)
 {
     QFile file(path);

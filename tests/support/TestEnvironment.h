@@ -21,6 +21,8 @@ public:
 
     // Writes a file, creating its folder.
     static void writeFile(const QString& path, const QByteArray& bytes);
+    // A configuration file that points the window at an embedded archive.
+    void pointAtArchive(const QString& archive) const;
     static QByteArray readFile(const QString& path);
 
 private:

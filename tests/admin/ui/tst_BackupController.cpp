@@ -64,8 +64,7 @@ void TestBackupController::init()
     const QString db = m_env->root() + QStringLiteral("/db/archive.fdb");
     QDir().mkpath(QFileInfo(db).absolutePath());
     QCOMPARE(createArchive(ArchiveTarget{QString(), db}), QString());
-    TestEnvironment::writeFile(m_env->folders().individual + QStringLiteral("/tallowin.ini"),
-                               QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(db).toUtf8());
+    m_env->pointAtArchive(db);
     m_source = m_env->root() + QStringLiteral("/source");
     m_target = m_env->root() + QStringLiteral("/target");
     QDir().mkpath(m_source);

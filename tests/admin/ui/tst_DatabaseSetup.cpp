@@ -67,8 +67,7 @@ void TestDatabaseSetup::init()
     }
     m_services = m_env->root() + QStringLiteral("/services");
     TestEnvironment::writeFile(m_services, "ssh             22/tcp\ngds-db          3050/tcp        gds_db\n");
-    TestEnvironment::writeFile(m_env->folders().individual + QStringLiteral("/tallowin.ini"),
-                               QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(m_first).toUtf8());
+    m_env->pointAtArchive(m_first);
     m_window = makeTestWindow(*m_env, m_prompt);
     const Subsystems s = attachSubsystems(*m_window, {std::make_unique<RecordingShell>()});
     m_archive = s.archive;

@@ -101,8 +101,7 @@ void TestSearchExport::init()
     QCOMPARE(createArchive(ArchiveTarget{QString(), db}), QString());
     m_store = m_env->root() + QStringLiteral("/store");
     QDir().mkpath(m_store);
-    TestEnvironment::writeFile(m_env->folders().individual + QStringLiteral("/tallowin.ini"),
-                               QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(db).toUtf8());
+    m_env->pointAtArchive(db);
     m_window = makeTestWindow(*m_env, m_prompt);
     m_window->settings().mlStorePath = m_store + u'/';
     const Subsystems s = attachSubsystems(*m_window, {std::make_unique<RecordingShell>()});

@@ -71,8 +71,7 @@ void TestImapArchiveController::init()
     m_prompt = RecordingPrompt();
     m_db = m_env->root() + QStringLiteral("/archive.fdb");
     QCOMPARE(createArchive(ArchiveTarget{QString(), m_db}), QString());
-    TestEnvironment::writeFile(m_env->folders().individual + QStringLiteral("/tallowin.ini"),
-                               QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(m_db).toUtf8());
+    m_env->pointAtArchive(m_db);
     m_window = makeTestWindow(*m_env, m_prompt);
     m_s = attachSubsystems(*m_window, {std::make_unique<RecordingShell>()});
     m_window->show();

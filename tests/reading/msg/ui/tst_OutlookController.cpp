@@ -63,8 +63,7 @@ void TestOutlookController::init()
     m_prompt = RecordingPrompt();
     const QString db = m_env->root() + QStringLiteral("/archive.fdb");
     QCOMPARE(createArchive(ArchiveTarget{QString(), db}), QString());
-    TestEnvironment::writeFile(m_env->folders().individual + QStringLiteral("/tallowin.ini"),
-                               QStringLiteral("[MailDB]\nServer=\nDBPath=%1\n").arg(db).toUtf8());
+    m_env->pointAtArchive(db);
     m_window = makeTestWindow(*m_env, m_prompt);
     auto shell = std::make_unique<RecordingShell>();
     m_shell = shell.get();
