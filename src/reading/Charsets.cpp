@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <initializer_list>
 
@@ -160,6 +161,11 @@ public:
         });
     }
 
+    // The character of a JIS X 0208 or JIS X 0212 code (row and cell as
+    // ISO-2022-JP writes them, 0x21-0x7E each); 0 for none.
+    char16_t jis0208(unsigned row, unsigned cell) const { return m_jis0208[index(row | 0x80, cell | 0x80)]; }
+    char16_t jis0212(unsigned row, unsigned cell) const { return m_jis0212[index(row | 0x80, cell | 0x80)]; }
+
 private:
     static bool isTrail(unsigned c) { return c >= 0xA1 && c <= 0xFE; }
     static int index(unsigned lead, unsigned trail) { return int(lead - 0xA1) * 94 + int(trail - 0xA1); }
@@ -215,6 +221,22 @@ public:
         });
     }
 
+    // The character code page 932 gives for a JIS X 0208 code (row and
+    // cell 0x21-0x7E, as ISO-2022-JP writes them), through the Shift_JIS
+    // bytes of that code; 0 for none. Rows 13 (NEC special characters) and
+    // 89-92 (NEC-selected IBM extensions: 髙, 﨑, ⅰ) are Windows' own and
+    // what Japanese mailers mean by them in ISO-2022-JP too.
+    char16_t jis0208(unsigned row, unsigned cell) const
+    {
+        unsigned lead = ((row - 0x21) >> 1) + 0x81;
+        if (lead > 0x9F)
+            lead += 0x40;
+        unsigned trail = cell + ((row & 1) ? 0x1F : 0x7E);
+        if ((row & 1) && trail >= 0x7F)
+            ++trail;
+        return m_pair[(lead - 0x81) * 256 + trail];
+    }
+
 private:
     static bool isLead(unsigned c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
@@ -261,15 +283,95 @@ bool hasUserDefinedCharacters(const QString& text)
                        [](QChar c) { return c.unicode() >= 0xE000 && c.unicode() <= 0xE757; });
 }
 
+// Whether bytes that code page 932 reads whole look like Japanese rather
+// than Latin-1: Japanese text holds kana, punctuation or common kanji,
+// whose lead bytes are 81-9F, or half-width katakana side by side. Latin-1
+// letters with accents are E0-FF (kanji of the second level as lead
+// bytes: "här" would read as "h酎") and C0-DF (a lone half-width katakana).
+bool looksJapaneseInCp932(const QByteArray& bytes)
+{
+    int kanaRun = 0;
+    bool kanaSideBySide = false;
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned c = in[i];
+        if (c >= 0x81 && c <= 0x9F)
+            return true;
+        if (c >= 0xA1 && c <= 0xDF) {
+            kanaSideBySide = kanaSideBySide || ++kanaRun >= 2;
+            continue;
+        }
+        kanaRun = 0;
+        if (c >= 0xE0 && c <= 0xFC)
+            ++i; // its trail byte
+    }
+    return kanaSideBySide;
+}
+
+// Counts what UTF-8 would make of bytes: whole multi-byte sequences, and
+// bytes that belong to none. By hand: one pass, no conversion.
+struct Utf8Evidence
+{
+    qsizetype sequences = 0;
+    qsizetype strays = 0;
+
+    // Text that is UTF-8 with a few damaged bytes: each costs one U+FFFD
+    // rather than the whole text being read as another character set.
+    // Shift_JIS and EUC-JP text is mostly strays (their kana lead bytes
+    // are UTF-8 continuation bytes).
+    bool mostlyUtf8() const { return sequences > 0 && sequences >= 2 * strays; }
+};
+
+Utf8Evidence utf8Evidence(const QByteArray& bytes)
+{
+    Utf8Evidence evidence;
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    const auto isContinuation = [&](qsizetype i) { return i < n && (in[i] & 0xC0) == 0x80; };
+    for (qsizetype i = 0; i < n;) {
+        const unsigned c = in[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        bool whole = length > 0;
+        for (int k = 1; whole && k < length; ++k)
+            whole = isContinuation(i + k);
+        if (whole) {
+            ++evidence.sequences;
+            i += length;
+        } else {
+            ++evidence.strays;
+            ++i;
+        }
+    }
+    return evidence;
+}
+
 QString windows1252(const QByteArray& bytes)
 {
     const QString text = viaIconv(bytes, "WINDOWS-1252", Strictness::Strict);
     return text.isNull() ? QString::fromLatin1(bytes) : text;
 }
 
+// Eight bytes at a time: every body is tested.
 bool isAscii(const QByteArray& bytes)
 {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        memcpy(&word, p + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 QByteArray normalisedName(const QByteArray& charset)
@@ -295,6 +397,21 @@ QByteArray iconvName(const QByteArray& name)
         {"tis-620", "CP874"},
     };
     return aliases.value(name, name);
+}
+
+bool isGbName(const QByteArray& name)
+{
+    return name == "gb2312" || name == "gbk" || name == "x-gbk" || name == "cp936" || name == "gb18030"
+        || name == "euc-cn";
+}
+
+bool hasCjk(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x3000 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF)
+            || (u >= 0xFF00 && u <= 0xFFEF);
+    });
 }
 
 // Labels that promise no character set at all.
@@ -336,17 +453,19 @@ bool isValidUtf8(const QByteArray& bytes)
 
 QString decodeUndeclared(const QByteArray& bytes)
 {
-    if (isValidUtf8(bytes))
+    if (isValidUtf8(bytes) || utf8Evidence(bytes).mostlyUtf8())
         return QString::fromUtf8(bytes);
-    const QString cp932Text = cp932(bytes, Strictness::Strict);
-    if (!cp932Text.isNull() && !hasUserDefinedCharacters(cp932Text))
-        return cp932Text;
+    if (looksJapaneseInCp932(bytes)) {
+        const QString cp932Text = cp932(bytes, Strictness::Strict);
+        if (!cp932Text.isNull() && !hasUserDefinedCharacters(cp932Text))
+            return cp932Text;
+    }
     return windows1252(bytes);
 }
 
 QString decodeUnlabelled(const QByteArray& bytes)
 {
-    if (isAscii(bytes) || isValidUtf8(bytes))
+    if (isAscii(bytes) || isValidUtf8(bytes) || utf8Evidence(bytes).mostlyUtf8())
         return QString::fromUtf8(bytes);
     // EUC-JP first: Japanese in Shift_JIS (leads 81-9F) is almost never
     // valid EUC-JP, while EUC-JP text often reads as Shift_JIS katakana.
@@ -358,68 +477,129 @@ QString decodeUnlabelled(const QByteArray& bytes)
     return decodeUndeclared(bytes);
 }
 
-QByteArray iso2022jpToEucJp(const QByteArray& bytes)
+namespace {
+
+// ISO-2022-JP straight to UTF-16 through the tables above. JIS X 0208 is
+// read as code page 932 reads the same codes, then as EUC-JP-MS for codes
+// it lacks; JIS X 0212 as EUC-JP-MS. Half-width katakana come by ESC ( I
+// or between SO and SI (CP50221/CP50222). A code no table holds becomes
+// U+FFFD. Returns null for escape sequences of the other sets that
+// ISO-2022-JP-2 allows (Chinese, Korean, Latin), which iconv reads.
+QString iso2022jp(const QByteArray& bytes)
 {
-    enum class Mode { Ascii, Jis0208, Katakana, Jis0212 } mode = Mode::Ascii;
-    // Written through a pointer into a buffer of the largest size the
-    // output can reach (a half-width katakana byte becomes two): appending
-    // byte by byte was a fifth of the time a Japanese message took to read.
-    QByteArray out(bytes.size() * 2, Qt::Uninitialized);
-    char* o = out.data();
-    const char* in = bytes.constData();
+    enum class Mode { Ascii, Jis0208, Katakana, Jis0212 };
+    Mode mode = Mode::Ascii;
+    Mode beforeShiftOut = Mode::Ascii;
+    const Cp932Tables& cp932Tables = Cp932Tables::instance();
+    const EucJpMsTables& eucTables = EucJpMsTables::instance();
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(in[i]);
-        if (c == 0x1B && i + 2 < n) {
-            const char a = in[i + 1];
-            const char b = in[i + 2];
-            if (a == '(' && (b == 'B' || b == 'J')) {
-                mode = Mode::Ascii;
-            } else if (a == '(' && b == 'I') {
-                mode = Mode::Katakana;
-            } else if (a == '$' && (b == 'B' || b == '@')) {
-                mode = Mode::Jis0208;
-            } else if (a == '$' && b == '(' && i + 3 < n && in[i + 3] == 'D') {
-                mode = Mode::Jis0212;
-                ++i;
-            } else {
-                *o++ = char(c);
-                continue;
+    const auto escapeIs = [&](qsizetype i, const char* sequence) {
+        const qsizetype length = qsizetype(qstrlen(sequence));
+        return i + length <= n && memcmp(in + i, sequence, size_t(length)) == 0;
+    };
+    for (qsizetype i = 0; i < n;) {
+        // The two runs nearly all text is made of, in tight loops: ASCII,
+        // and JIS X 0208 pairs.
+        if (mode == Mode::Ascii) {
+            while (i < n && in[i] >= 0x10 && in[i] < 0x80 && in[i] != 0x1B)
+                *o++ = char16_t(in[i++]);
+        } else if (mode == Mode::Jis0208) {
+            while (i + 1 < n && in[i] >= 0x21 && in[i] <= 0x7E && in[i + 1] >= 0x21 && in[i + 1] <= 0x7E) {
+                char16_t unit = cp932Tables.jis0208(in[i], in[i + 1]);
+                if (unit == 0)
+                    unit = eucTables.jis0208(in[i], in[i + 1]);
+                *o++ = unit == 0 ? char16_t(QChar::ReplacementCharacter) : (unit == kNul ? char16_t(0) : unit);
+                i += 2;
             }
-            i += 2;
+        }
+        if (i >= n)
+            break;
+        const unsigned c = in[i];
+        if (c == 0x1B) {
+            if (escapeIs(i + 1, "(B") || escapeIs(i + 1, "(J") || escapeIs(i + 1, "(H")) {
+                mode = Mode::Ascii;
+                i += 3;
+            } else if (escapeIs(i + 1, "(I")) {
+                mode = Mode::Katakana;
+                i += 3;
+            } else if (escapeIs(i + 1, "$B") || escapeIs(i + 1, "$@")) {
+                mode = Mode::Jis0208;
+                i += 3;
+            } else if (escapeIs(i + 1, "$(B") || escapeIs(i + 1, "$(Q") || escapeIs(i + 1, "$(O")) {
+                mode = Mode::Jis0208; // JIS X 0213 plane 1 holds JIS X 0208
+                i += 4;
+            } else if (escapeIs(i + 1, "$(D")) {
+                mode = Mode::Jis0212;
+                i += 4;
+            } else if (escapeIs(i + 1, "&@")) {
+                i += 3; // announces the 1990 revision of the set that follows
+            } else if (i + 1 < n && (in[i + 1] == '$' || in[i + 1] == '.' || in[i + 1] == 'N')) {
+                return QString();
+            } else {
+                *o++ = char16_t(c);
+                ++i;
+            }
+            continue;
+        }
+        if (c == 0x0E || c == 0x0F) {
+            if (c == 0x0E && mode != Mode::Katakana) {
+                beforeShiftOut = mode;
+                mode = Mode::Katakana;
+            } else if (c == 0x0F && mode == Mode::Katakana) {
+                mode = beforeShiftOut;
+            }
+            ++i;
             continue;
         }
         if (c == '\r' || c == '\n') {
             // A line break ends any two-byte mode in well-formed text.
             mode = Mode::Ascii;
-            *o++ = char(c);
+            *o++ = char16_t(c);
+            ++i;
             continue;
         }
-        switch (mode) {
-        case Mode::Ascii:
-            *o++ = char(c);
-            break;
-        case Mode::Katakana:
-            *o++ = char(0x8E);
-            *o++ = char(c | 0x80);
-            break;
-        case Mode::Jis0208:
-        case Mode::Jis0212:
-            if (i + 1 >= n || c < 0x21 || c > 0x7E) {
-                *o++ = char(c);
-                break;
-            }
-            // Three bytes out for two in: within the buffer's bound.
-            if (mode == Mode::Jis0212)
-                *o++ = char(0x8F);
-            *o++ = char(c | 0x80);
-            *o++ = char(static_cast<unsigned char>(in[++i]) | 0x80);
-            break;
+        if (mode == Mode::Katakana && c >= 0x21 && c <= 0x5F) {
+            *o++ = char16_t(0xFF61 + (c - 0x21));
+            ++i;
+            continue;
         }
+        const bool twoBytes = mode == Mode::Jis0208 || mode == Mode::Jis0212;
+        if (!twoBytes || c < 0x21 || c > 0x7E) {
+            *o++ = char16_t(c);
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n || in[i + 1] < 0x21 || in[i + 1] > 0x7E) {
+            *o++ = QChar::ReplacementCharacter;
+            ++i;
+            continue;
+        }
+        const unsigned cell = in[i + 1];
+        char16_t unit = 0;
+        if (mode == Mode::Jis0208) {
+            unit = cp932Tables.jis0208(c, cell);
+            if (unit == 0)
+                unit = eucTables.jis0208(c, cell);
+        } else {
+            unit = eucTables.jis0212(c, cell);
+        }
+        *o++ = unit == 0 ? char16_t(QChar::ReplacementCharacter) : (unit == kNul ? char16_t(0) : unit);
+        i += 2;
     }
-    out.truncate(o - out.constData());
+    out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
     return out;
 }
+
+bool isIso2022JpName(const QByteArray& name)
+{
+    return name.startsWith("iso-2022-jp") || name == "csiso2022jp" || name == "cp50220" || name == "cp50221"
+        || name == "cp50222" || name == "x-cp50220" || name == "x-cp50221" || name == "x-cp50222";
+}
+
+} // namespace
 
 QString decode(const QByteArray& bytes, const QByteArray& charset)
 {
@@ -438,17 +618,22 @@ QString decode(const QByteArray& bytes, const QByteArray& charset)
     if (name == "shift_jis" || name == "shift-jis" || name == "sjis" || name == "x-sjis" || name == "cp932"
         || name == "windows-31j" || name == "ms_kanji" || name == "ms932")
         return cp932(bytes, Strictness::Lenient);
-    if (name.startsWith("iso-2022-jp") || name == "csiso2022jp") {
+    if (isIso2022JpName(name)) {
         // A 7-bit label over 8-bit bytes: the bytes were never converted
         // (bounces from Japanese carriers send UTF-8, EUC-JP and Shift_JIS so).
         if (!isAscii(bytes))
             return decodeUnlabelled(bytes);
-        return eucJpMs(iso2022jpToEucJp(bytes));
+        const QString text = iso2022jp(bytes);
+        return text.isNull() ? viaIconv(bytes, "ISO-2022-JP-2", Strictness::Lenient) : text;
     }
     if (name == "euc-jp" || name == "eucjp" || name == "x-euc-jp")
         return eucJpMs(bytes);
     if (name == "iso-8859-1" || name == "latin1")
         return windows1252(bytes); // mail labelled Latin-1 is often Windows-1252
+    // Chinese mailers label UTF-8 text GB2312 or GBK; read as GB18030 it
+    // would be other hanzi. Genuine GBK text is almost never valid UTF-8.
+    if (isGbName(name) && !isAscii(bytes) && isValidUtf8(bytes) && hasCjk(QString::fromUtf8(bytes)))
+        return QString::fromUtf8(bytes);
     const QString text = viaIconv(bytes, iconvName(name).constData(), Strictness::Lenient);
     return text.isNull() ? decodeUnlabelled(bytes) : text;
 }

@@ -5,8 +5,9 @@
 
 // Text of mail in the character sets Japanese mail actually uses.
 //
-// Shift_JIS is read as CP932 and ISO-2022-JP and EUC-JP as EUC-JP-MS, so that
-// the NEC and IBM extension characters Windows mailers send (①, ㈱, Ⅱ) survive.
+// Shift_JIS is read as CP932, ISO-2022-JP as CP932 reads the same JIS codes
+// and EUC-JP as EUC-JP-MS, so that the NEC and IBM extension characters
+// Windows and iPhone mailers send (①, ㈱, Ⅱ, 髙, 﨑) survive.
 // Undecodable bytes become U+FFFD; the result is never invalid text.
 namespace Charsets {
 
@@ -28,10 +29,5 @@ bool isValidUtf8(const QByteArray& bytes);
 // Decodes with an iconv character set name, bad bytes as U+FFFD; the
 // fallback name is used when iconv does not know the first.
 QString decodeWithIconvName(const QByteArray& bytes, const QByteArray& name, const QByteArray& fallback);
-
-// ISO-2022-JP (with JIS X 0201 Roman and half-width katakana, and the NEC
-// row 13 that CP50220-style encoders put in JIS X 0208 mode) re-encoded
-// as EUC-JP bytes.
-QByteArray iso2022jpToEucJp(const QByteArray& bytes);
 
 } // namespace Charsets

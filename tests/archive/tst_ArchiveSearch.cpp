@@ -3,10 +3,12 @@
 #include "archive/ArchiveFilter.h"
 #include "archive/ArchiveListModel.h"
 #include "archive/ArchiveTexts.h"
+#include "archive/BodyIndex.h"
 #include "archive/Registration.h"
 #include "archive/SearchHistory.h"
 #include "archive/SearchParameters.h"
 #include "reading/DisplayedMessage.h"
+#include "reading/MessageSummary.h"
 #include "settings/ParameterTable.h"
 #include "support/ArchiveFixture.h"
 
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void filterNarrowsTheList_data();
     void filterNarrowsTheList();
     void missingSubjectsAndNamesAreFound();
+    void iso2022JpExtensionCharactersAreFound();
     void typedTextChangesNothing();
     void filterAndSortStayUntilCleared();
     void storedInputsAndTheirFallbacks_data();
@@ -198,6 +201,36 @@ void TestArchiveSearch::missingSubjectsAndNamesAreFound()
     ArchiveFilter filter{QDate(2024, 3, 2), QDate(2024, 3, 3), QStringLiteral("*?*"), QString(), {}, false};
     QVERIFY(m_fx.dm->filterList(filter));
     QCOMPARE(listedIds(), QStringList());
+}
+
+void TestArchiveSearch::iso2022JpExtensionCharactersAreFound()
+{
+    // As an iPhone writes 髙橋 and 山﨑 and Windows ① in ISO-2022-JP: stored
+    // as those characters, not as private-use code points, and found by them.
+    const QByteArray bytes = "Message-Id: <jis@x>\r\nDate: Wed, 20 Mar 2024 09:00:00 +0900\r\n"
+                             "From: =?ISO-2022-JP?B?GyRCOzN5dRsoQg==?= <yamazaki@x.jp>\r\n"
+                             "Subject: =?ISO-2022-JP?B?GyRCfGI2NhsoQg==?=\r\n"
+                             "Content-Type: text/plain; charset=ISO-2022-JP\r\n\r\n"
+                             "\x1b$B|b66MM-!$N$*OC\x1b(B\r\n"; // 髙橋様①のお話
+    QString error;
+    const auto shown = displayBytesWithoutWindow(bytes, QStringLiteral("jis.eml"), {}, &error);
+    QVERIFY2(shown, qPrintable(error));
+    QVERIFY(Registration::registerMessage(*m_fx.dm, Registration::inputFrom(*shown)).ok());
+    const QDate from(2024, 3, 1);
+    const QDate to(2024, 3, 31);
+    const QStringList expected{QStringLiteral("<jis@x>")};
+    const auto search = [&](const ArchiveFilter& filter) {
+        QString error;
+        return m_fx.dm->filterList(filter, &error) ? listedIds() : QStringList{error};
+    };
+    for (const QString& word : {QStringLiteral("髙橋"), QStringLiteral("①")}) {
+        QCOMPARE(search(ArchiveFilter{from, to, QString(), QString(), {word}, false}), expected);
+        // Through the body index too, once the waiting body is merged.
+        QVERIFY(BodyIndex::mergePending(m_fx.dm->database(), 1));
+        QCOMPARE(search(ArchiveFilter{from, to, QString(), QString(), {word}, false}), expected);
+    }
+    QCOMPARE(search(ArchiveFilter{from, to, QStringLiteral("*髙橋*"), QString(), {}, false}), expected);
+    QCOMPARE(search(ArchiveFilter{from, to, QString(), QStringLiteral("山﨑"), {}, false}), expected);
 }
 
 void TestArchiveSearch::typedTextChangesNothing()

@@ -29,6 +29,16 @@ QByteArray cp932(const char* hex)
     return QByteArray::fromHex(hex);
 }
 
+// The Shift_JIS bytes of a JIS X 0208 code (row and cell 0x21-0x7E).
+QByteArray sjisOf(unsigned row, unsigned cell)
+{
+    unsigned lead = ((row - 0x21) >> 1) + 0x81;
+    if (lead > 0x9F)
+        lead += 0x40;
+    unsigned trail = (row & 1) ? cell + 0x1F + (cell + 0x1F >= 0x7F ? 1 : 0) : cell + 0x7E;
+    return QByteArray().append(char(lead)).append(char(trail));
+}
+
 } // namespace
 
 class TestJapaneseDecoding : public QObject
@@ -48,6 +58,8 @@ private Q_SLOTS:
     void labelsThatLie();
     void rawHeaderText_data();
     void rawHeaderText();
+    void iso2022JpAsJapaneseMailersWriteIt_data();
+    void iso2022JpAsJapaneseMailersWriteIt();
     void everyEucJpCodeDecodesAsIconvDoes();
     void everyCp932CodeDecodesAsIconvDoes();
 };
@@ -126,6 +138,12 @@ void TestJapaneseDecoding::labelsThatLie_data()
                                                     .replace("テキスト", QStringLiteral("テキスト").toUtf8())
                                              << QByteArray("utf-8") << "日本語 \uFFFD テキスト";
     QTest::newRow("UTF-8 label over Shift_JIS") << sjis << QByteArray("UTF-8") << "宛先不明";
+    // Latin-1 under a UTF-8 label: E4 72 would be a kanji in Shift_JIS.
+    QTest::newRow("UTF-8 label over Latin-1") << QByteArray("h\xe4r \xe4r") << QByteArray("UTF-8") << "här är";
+    QTest::newRow("no label, Latin-1") << QByteArray("h\xe4r \xe4r") << QByteArray() << "här är";
+    QTest::newRow("GB2312 label over UTF-8")
+        << QStringLiteral("中文邮件").toUtf8() << QByteArray("GB2312") << "中文邮件";
+    QTest::newRow("GBK label over UTF-8") << QStringLiteral("你好").toUtf8() << QByteArray("gbk") << "你好";
     // Names mailers write that iconv knows otherwise.
     QTest::newRow("ks_c_5601-1987") << QByteArray::fromHex("c7d1b1b9beee") << QByteArray("ks_c_5601-1987") << "한국어";
     QTest::newRow("x-sjis") << sjis << QByteArray("x-sjis") << "宛先不明";
@@ -158,6 +176,11 @@ void TestJapaneseDecoding::rawHeaderText_data()
     QTest::newRow("Latin-1 that would be user-defined Shift_JIS") << QByteArray("Fr\xf6sche") << "Frösche";
     QTest::newRow("Windows-1252") << QByteArray("\x93quoted\x94 \x80") << "“quoted” €";
     QTest::newRow("raw text beside an encoded word") << QByteArray("Fr\xf6sche =?UTF-8?B?5bGx?=") << "Frösche 山";
+    QTest::newRow("Latin-1 that would be second-level kanji") << QByteArray("h\xe4r \xe4r") << "här är";
+    QTest::newRow("Latin-1 capital that would be half-width katakana") << QByteArray("M\xdcNCHEN") << "MÜNCHEN";
+    QTest::newRow("Shift_JIS half-width katakana") << cp932("b6c0b6c5") << "ｶﾀｶﾅ";
+    QTest::newRow("UTF-8 with one bad byte")
+        << (QStringLiteral("山田").toUtf8() + "\xff" + QStringLiteral("太郎").toUtf8()) << "山田\uFFFD太郎";
 }
 
 void TestJapaneseDecoding::rawHeaderText()
@@ -219,12 +242,47 @@ void TestJapaneseDecoding::base64PaddingInsideTheData()
     QCOMPARE(decodeBase64Lenient(encoded), decoded);
 }
 
+void TestJapaneseDecoding::iso2022JpAsJapaneseMailersWriteIt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QString>("expected");
+    // iPhone and Windows put the NEC-selected IBM extensions (JIS rows
+    // 89-92) and the NEC special characters (row 13) in JIS X 0208 mode;
+    // code page 932 has them at the same JIS codes (EE E0, ED 95, 87 40).
+    const QByteArray takahashi("\x1b$B|b66\x1b(B");
+    QTest::newRow("髙橋") << takahashi << QByteArray("ISO-2022-JP") << "髙橋";
+    QTest::newRow("山﨑") << QByteArray("\x1b$B;3yu\x1b(B") << QByteArray("iso-2022-jp") << "山﨑";
+    QTest::newRow("ⅱ ① ㈱ 德 纊") << QByteArray("\x1b$B|r-!-jy~y!\x1b(B") << QByteArray("ISO-2022-JP") << "ⅱ①㈱德纊";
+    for (const char* label : {"ISO-2022-JP-1", "ISO-2022-JP-2", "ISO-2022-JP-MS", "CP50220", "CP50221", "CP50222"})
+        QTest::newRow(label) << takahashi << QByteArray(label) << "髙橋";
+    QTest::newRow("half-width katakana by SO and SI")
+        << QByteArray("abc\x0e\x31\x32\x0f def") << QByteArray("CP50222") << "abcｱｲ def";
+    QTest::newRow("SO inside kanji returns to kanji")
+        << QByteArray("\x1b$B$\"\x0e\x31\x0f$$\x1b(B") << QByteArray("ISO-2022-JP") << "あｱい";
+    QTest::newRow("JIS X 0212") << QByteArray("\x1b$(D0!\x1b(B") << QByteArray("ISO-2022-JP-1") << "丂";
+    QTest::newRow("Chinese of ISO-2022-JP-2") << QByteArray("\x1b$AVP\x1b(B") << QByteArray("ISO-2022-JP-2") << "中";
+    QTest::newRow("code cut off at the end") << QByteArray("\x1b$B$\"$") << QByteArray("ISO-2022-JP") << "あ\uFFFD";
+    QTest::newRow("code in no table") << QByteArray("\x1b$B)!\x1b(B") << QByteArray("ISO-2022-JP") << "\uFFFD";
+}
+
+void TestJapaneseDecoding::iso2022JpAsJapaneseMailersWriteIt()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, charset);
+    QFETCH(QString, expected);
+    QCOMPARE(Charsets::decode(bytes, charset), expected);
+    // An encoded word of the same bytes, as an iPhone's subject and name.
+    const QByteArray word = "=?" + charset + "?B?" + bytes.toBase64() + "?=";
+    QCOMPARE(decodeHeaderText(word), expected);
+}
+
 void TestJapaneseDecoding::everyEucJpCodeDecodesAsIconvDoes()
 {
     // Every code iconv maps, in EUC-JP and as ISO-2022-JP: the decoding
     // reads them through tables of its own and must give iconv's text.
     QByteArray euc;
-    QByteArray euc0208; // what ISO-2022-JP's "ESC $ B" carries
+    QString jisExpected; // code page 932's reading of each code, else EUC-JP-MS's
     QByteArray jis;
     for (unsigned lead = 0xA1; lead <= 0xFE; ++lead) {
         for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
@@ -232,14 +290,15 @@ void TestJapaneseDecoding::everyEucJpCodeDecodesAsIconvDoes()
             if (iconvStrict(code, "EUC-JP-MS").isNull())
                 continue;
             euc += code;
-            euc0208 += code;
+            const QString viaCp932 = iconvStrict(sjisOf(lead & 0x7F, trail & 0x7F), "CP932");
+            jisExpected += viaCp932.isNull() ? iconvStrict(code, "EUC-JP-MS") : viaCp932;
             jis += QByteArray("\x1b$B") + char(lead & 0x7F) + char(trail & 0x7F) + "\x1b(B";
             const QByteArray supplementary = '\x8f' + code;
             if (!iconvStrict(supplementary, "EUC-JP-MS").isNull())
                 euc += supplementary;
         }
         euc += "a\\~\r\n";
-        euc0208 += "a\\~\r\n";
+        jisExpected += QStringLiteral("a\\~\r\n");
         jis += "a\\~\r\n";
     }
     for (unsigned kana = 0xA1; kana <= 0xDF; ++kana)
@@ -247,7 +306,7 @@ void TestJapaneseDecoding::everyEucJpCodeDecodesAsIconvDoes()
     const QString expected = iconvStrict(euc, "EUC-JP-MS");
     QVERIFY(expected.size() > 10000);
     QCOMPARE(Charsets::decode(euc, "euc-jp"), expected);
-    QCOMPARE(Charsets::decode(jis, "iso-2022-jp"), iconvStrict(euc0208, "EUC-JP-MS"));
+    QCOMPARE(Charsets::decode(jis, "iso-2022-jp"), jisExpected);
 
     // A character cut short leaves the text to iconv, which marks it.
     QCOMPARE(Charsets::decode(QByteArray("\xc6\xfc\xa1"
