@@ -19,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)decodeHeaderText(bytes.left(4096));
     (void)Charsets::decode(bytes, "iso-2022-jp");
     (void)Charsets::decode(bytes, "shift_jis");
+    (void)Charsets::decode(bytes, "utf-8");
+    (void)Charsets::decode(bytes, "gb2312");
+    (void)Charsets::decodeUndeclared(bytes.left(4096));
     // What GnuPG hands back is read as a message too, or by the fallback.
     const DecryptedMessage::Shown shown = DecryptedMessage::show(bytes, QStringLiteral("--=-="));
     if (shown.message)

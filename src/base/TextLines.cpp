@@ -23,6 +23,31 @@ QStringList splitTextLines(const QString& text)
     return lines;
 }
 
+QString textWithNewlines(const QString& text)
+{
+    const qsizetype n = text.size();
+    const bool endsInBreak = n > 0 && (text.back() == u'\n' || text.back() == u'\r');
+    if (!endsInBreak && !text.contains(u'\r'))
+        return text;
+    QString out(n, Qt::Uninitialized);
+    const QChar* in = text.constData();
+    QChar* o = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i].unicode() != u'\r') {
+            *o++ = in[i];
+            continue;
+        }
+        *o++ = QChar(u'\n');
+        if (i + 1 < n && in[i + 1].unicode() == u'\n')
+            ++i;
+    }
+    qsizetype length = o - out.constData();
+    if (length > 0 && endsInBreak)
+        --length; // the break after the last line
+    out.truncate(length);
+    return out;
+}
+
 QString trimmedOfControls(const QString& text)
 {
     qsizetype begin = 0;

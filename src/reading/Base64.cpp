@@ -43,7 +43,27 @@ QByteArray decodeBase64Lenient(const QByteArray& encoded)
         group = 0;
         count = 0;
     };
-    for (const char c : encoded) {
+    const auto* in = reinterpret_cast<const unsigned char*>(encoded.constData());
+    const qsizetype n = encoded.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        // Whole groups of four, between groups, in one step: nearly all of
+        // the data. Anything else (line breaks, padding, junk) goes below.
+        while (count == 0 && i + 4 <= n) {
+            const int a = kAlphabet.value[in[i]];
+            const int b = kAlphabet.value[in[i + 1]];
+            const int c = kAlphabet.value[in[i + 2]];
+            const int d = kAlphabet.value[in[i + 3]];
+            if ((a | b | c | d) < 0)
+                break;
+            const quint32 quad = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
+            *o++ = char(quad >> 16);
+            *o++ = char((quad >> 8) & 0xFF);
+            *o++ = char(quad & 0xFF);
+            i += 4;
+        }
+        if (i >= n)
+            break;
+        const char c = char(in[i]);
         if (c == '=') {
             flush();
             continue;

@@ -4,6 +4,7 @@
 #include "reading/tnef/TnefExtraction.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -34,9 +35,28 @@ bool listPart(const MimePart& part, DisplaySink& sink, DisplayOutcome& outcome, 
     return !outcome.TnefFlg || sink.extractTnef(part);
 }
 
-bool isArmoured(const QStringList& lines)
+bool isPlainText(const MimePart& part)
 {
-    return std::any_of(lines.begin(), lines.end(), [](const QString& line) { return line.contains(kPgpBegin); });
+    return !part.isAttachment && !part.typeContains(QStringLiteral("text/html"))
+        && part.typeContains(QStringLiteral("text/plain"));
+}
+
+// Of each alternative, the plain branch shown: the last that holds text
+// (the sender's preferred form comes last), else the last.
+QHash<int, int> plainBranchesShown(const QList<MimePart>& parts)
+{
+    QHash<int, int> shown;
+    QSet<int> withText;
+    for (const MimePart& part : parts) {
+        if (part.alternative == 0 || !isPlainText(part))
+            continue;
+        const bool holdsText = !part.text.trimmed().isEmpty();
+        if (holdsText || !withText.contains(part.alternative))
+            shown.insert(part.alternative, part.index);
+        if (holdsText)
+            withText.insert(part.alternative);
+    }
+    return shown;
 }
 
 bool walkParts(const MimeMessage& message, DisplaySink& sink, DisplayOutcome& outcome)
@@ -44,9 +64,9 @@ bool walkParts(const MimeMessage& message, DisplaySink& sink, DisplayOutcome& ou
     int listed = 0;
     // Every inline text/plain part is shown, in order, a blank line between
     // them (Apple Mail puts text before and after attachments); of an
-    // alternative, only its first plain branch; empty parts add nothing.
+    // alternative, only one plain branch; empty parts add nothing.
     QStringList texts;
-    QSet<int> alternativesShown;
+    const QHash<int, int> alternativesShown = plainBranchesShown(message.parts());
     for (const MimePart& part : message.parts()) {
         if (part.isAttachment) {
             if (!listPart(part, sink, outcome, listed))
@@ -54,24 +74,22 @@ bool walkParts(const MimeMessage& message, DisplaySink& sink, DisplayOutcome& ou
         } else if (part.typeContains(QStringLiteral("text/html"))) {
             outcome.MDatType = MessageType::Html;
             sink.showPage(DisplayPage::Html);
-            sink.showHtml(part.bodyLines.join(u'\n'));
+            sink.showHtml(part.text);
         } else if (part.typeContains(QStringLiteral("text/plain"))) {
             outcome.MDatType = MessageType::Text;
             sink.showPage(DisplayPage::Html);
-            if (part.alternative != 0 && alternativesShown.contains(part.alternative))
+            if (part.alternative != 0 && alternativesShown.value(part.alternative) != part.index)
                 continue;
-            if (part.alternative != 0)
-                alternativesShown.insert(part.alternative);
-            if (isArmoured(part.bodyLines)) {
+            if (part.text.contains(kPgpBegin)) {
                 // Until a decryption replaces it, the armoured text is what the pane holds.
-                outcome.text = part.bodyLines.join(u'\n');
+                outcome.text = part.text;
                 outcome.encrypted = true;
                 sink.setText(QString());
-                if (!sink.decryptInline(part.bodyLines))
+                if (!sink.decryptInline(part.bodyLines()))
                     return false;
                 continue;
             }
-            const QString text = part.bodyLines.join(u'\n');
+            const QString& text = part.text;
             if (!text.trimmed().isEmpty())
                 texts << text;
             outcome.text = texts.join(QStringLiteral("\n\n"));
@@ -98,18 +116,17 @@ bool walkSingleBody(const MimeMessage& message, DisplaySink& sink, DisplayOutcom
     if (contentType.contains(QLatin1String("text/html"), Qt::CaseInsensitive)) {
         outcome.MDatType = MessageType::Html;
         sink.showPage(DisplayPage::Html);
-        sink.showHtml(message.bodyLines().join(u'\n'));
+        sink.showHtml(message.bodyText());
         return true;
     }
     // Any other text (text/plain, a declared type nobody knows, none at all).
     sink.setText(QString());
-    const QStringList lines = message.bodyLines();
-    outcome.text = lines.join(u'\n');
+    outcome.text = message.bodyText();
     // Inline OpenPGP mail is most often a single text/plain body: it is
     // decrypted as the same text in a part would be.
-    if (isArmoured(lines)) {
+    if (outcome.text.contains(kPgpBegin)) {
         outcome.encrypted = true;
-        return sink.decryptInline(lines);
+        return sink.decryptInline(outcome.text.split(u'\n'));
     }
     sink.setText(outcome.text);
     return true;

@@ -7,11 +7,12 @@
 #include "reading/Charsets.h"
 #include "reading/EncodedWords.h"
 #include "reading/MailDate.h"
+#include "reading/ParserInput.h"
 #include "reading/ReadingTexts.h"
 
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
+#include <cstring>
 
 #include <gmime/gmime.h>
 
@@ -113,6 +114,37 @@ QString encodedType(GMimeContentType* type)
     return out;
 }
 
+// "type/subtype" at the start (blanks allowed around the slash), each a
+// token of RFC 2045. By hand: this runs for every part of every message.
+bool hasTypeForm(const QByteArray& value)
+{
+    const auto isTokenCharacter = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u > 0x20 && u < 0x7F && !strchr("()<>@,;:\\\"/[]?=", c);
+    };
+    qsizetype i = 0;
+    const qsizetype n = value.size();
+    const auto skipBlanks = [&] {
+        while (i < n && (value.at(i) == ' ' || value.at(i) == '\t'))
+            ++i;
+    };
+    const auto token = [&] {
+        const qsizetype start = i;
+        while (i < n && isTokenCharacter(value.at(i)))
+            ++i;
+        return i > start;
+    };
+    skipBlanks();
+    if (!token())
+        return false;
+    skipBlanks();
+    if (i >= n || value.at(i) != '/')
+        return false;
+    ++i;
+    skipBlanks();
+    return token();
+}
+
 DeclaredType declaredType(GMimeObject* object)
 {
     DeclaredType declared;
@@ -123,9 +155,8 @@ DeclaredType declaredType(GMimeObject* object)
         declared.isText = !own || g_mime_content_type_is_type(own, "text", "*");
         return declared;
     }
-    static const QRegularExpression typeForm(QStringLiteral("^\\s*[!#-'*+.0-9A-Z^-~-]+\\s*/\\s*[!#-'*+.0-9A-Z^-~-]+"));
     const QByteArray raw = firstContentType(object);
-    if (raw.isNull() || !typeForm.match(QString::fromLatin1(raw)).hasMatch()) {
+    if (raw.isNull() || !hasTypeForm(raw)) {
         declared.text = QStringLiteral("text/plain; charset=us-ascii");
         return declared;
     }
@@ -141,56 +172,113 @@ DeclaredType declaredType(GMimeObject* object)
     return declared;
 }
 
-QStringList textLines(GMimePart* part)
+// A text part's text, lines joined by LF. A part without a charset of its
+// own takes its parent's, where the sender put it on the multipart
+// (Chinese, Korean and Polish mailers do).
+QString textOf(GMimePart* part, const DeclaredType& declared, const QByteArray& parentCharset = {})
 {
-    return splitTextLines(Charsets::decode(decodedContent(part), declaredType(GMIME_OBJECT(part)).charset));
+    const QByteArray& charset = declared.charset.isEmpty() ? parentCharset : declared.charset;
+    return textWithNewlines(Charsets::decode(decodedContent(part), charset));
 }
 
-// A file whose lines end in a bare CR (classic Mac OS) has, for GMime, one
-// line: no header would be found. Its line ends are read as CRLF.
-QByteArray withLineFeeds(const QByteArray& bytes)
+QByteArray charsetParameter(GMimeObject* object)
 {
-    if (!bytes.contains('\r') || bytes.contains('\n'))
-        return bytes;
-    QByteArray out = bytes;
-    return out.replace("\r", "\r\n");
+    const char* charset = object ? g_mime_object_get_content_type_parameter(object, "charset") : nullptr;
+    return charset ? QByteArray(charset) : QByteArray();
 }
 
-// GMime builds the message's structure from the last of several top-level
-// Content-Type headers; the first is the one mail readers follow (a
-// multipart declared first and a stray "Content-type: text/plain" after
-// it would otherwise hide both the text and the HTML). The later ones are
-// left out of what GMime parses; the stored bytes stay as they are.
-QByteArray withFirstContentTypeOnly(const QByteArray& bytes)
+// Of several Content-Transfer-Encoding headers of a part, GMime decodes
+// with the last; the one written with the part's first Content-Type (the
+// type it is shown as) is the first after it, else the first of all.
+void useEncodingWrittenWithType(GMimePart* part)
 {
-    qsizetype end = bytes.indexOf("\n\r\n");
-    const qsizetype lf = bytes.indexOf("\n\n");
-    if (end < 0 || (lf >= 0 && lf < end))
-        end = lf;
-    if (end < 0)
-        end = bytes.size();
-    QByteArray out;
-    bool seen = false;
-    bool dropping = false;
-    qsizetype kept = 0;
-    for (qsizetype line = 0; line < end;) {
-        qsizetype next = bytes.indexOf('\n', line);
-        next = next < 0 ? bytes.size() : next + 1;
-        const char first = bytes.at(line);
-        if (first != ' ' && first != '\t') {
-            const bool contentType = next - line >= 13 && qstrnicmp(bytes.constData() + line, "Content-Type:", 13) == 0;
-            dropping = contentType && seen;
-            seen = seen || contentType;
+    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(part));
+    const int count = headers ? g_mime_header_list_get_count(headers) : 0;
+    const char* chosen = nullptr;
+    const char* first = nullptr;
+    int encodings = 0;
+    bool afterType = false;
+    bool typeSeen = false;
+    for (int i = 0; i < count; ++i) {
+        GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
+        const char* name = g_mime_header_get_name(header);
+        if (!name)
+            continue;
+        if (g_ascii_strcasecmp(name, "Content-Type") == 0) {
+            afterType = !typeSeen;
+            typeSeen = true;
+        } else if (g_ascii_strcasecmp(name, "Content-Transfer-Encoding") == 0) {
+            ++encodings;
+            const char* value = g_mime_header_get_value(header);
+            if (!first)
+                first = value;
+            if (afterType && !chosen)
+                chosen = value;
         }
-        if (dropping) {
-            out += bytes.mid(kept, line - kept);
-            kept = next;
-        }
-        line = next;
     }
-    if (kept == 0)
-        return bytes;
-    return out + bytes.mid(kept);
+    if (encodings < 2)
+        return;
+    GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
+    const char* value = chosen ? chosen : first;
+    if (wrapper && value)
+        g_mime_data_wrapper_set_encoding(wrapper,
+                                         g_mime_content_encoding_from_string(QByteArray(value).trimmed().constData()));
+}
+
+// The raw value of a parameter as the header writes it ("name=..." in
+// quotes or not), without RFC 2231's "name*=" forms, which declare their
+// character set; null when there is none.
+QByteArray rawParameter(const QByteArray& value, const QByteArray& name)
+{
+    const QByteArray lower = value.toLower();
+    for (qsizetype at = 0; (at = lower.indexOf(name, at)) >= 0; at += name.size()) {
+        const bool starts = at == 0 || value.at(at - 1) == ';' || value.at(at - 1) == ' ' || value.at(at - 1) == '\t';
+        qsizetype p = at + name.size();
+        while (p < value.size() && (value.at(p) == ' ' || value.at(p) == '\t'))
+            ++p;
+        if (!starts || p >= value.size() || value.at(p) != '=')
+            continue;
+        ++p;
+        while (p < value.size() && (value.at(p) == ' ' || value.at(p) == '\t'))
+            ++p;
+        if (p < value.size() && value.at(p) == '"') {
+            const qsizetype close = value.indexOf('"', p + 1);
+            return value.mid(p + 1, (close < 0 ? value.size() : close) - p - 1);
+        }
+        const qsizetype semicolon = value.indexOf(';', p);
+        return value.mid(p, (semicolon < 0 ? value.size() : semicolon) - p).trimmed();
+    }
+    return {};
+}
+
+bool hasEightBit(const QByteArray& bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
+}
+
+// The part's file name. A name written in raw 8-bit bytes is read here by
+// the rule of other header text: GMime tries its fallback character sets
+// in turn, and code page 932 takes Latin-1 "Frösche" into a user-defined
+// character.
+QString partFileName(GMimeObject* object)
+{
+    const char* name = GMIME_IS_PART(object) ? g_mime_part_get_filename(GMIME_PART(object)) : nullptr;
+    if (!name)
+        name = g_mime_object_get_content_disposition_parameter(object, "filename");
+    if (!name)
+        name = g_mime_object_get_content_type_parameter(object, "name");
+    if (!name)
+        return QString();
+    GMimeHeaderList* headers = g_mime_object_get_header_list(object);
+    for (const auto& [header, parameter] :
+         {std::pair("Content-Disposition", "filename"), std::pair("Content-Type", "name")}) {
+        GMimeHeader* h = headers ? g_mime_header_list_get_header(headers, header) : nullptr;
+        const char* value = h ? g_mime_header_get_raw_value(h) : nullptr;
+        const QByteArray raw = value ? rawParameter(unfoldHeader(QByteArray(value)), parameter) : QByteArray();
+        if (!raw.isEmpty())
+            return hasEightBit(raw) ? Charsets::decodeUndeclared(raw) : QString::fromUtf8(name);
+    }
+    return QString::fromUtf8(name);
 }
 
 } // namespace
@@ -229,7 +317,7 @@ static GMimeMessage* construct(const QByteArray& bytes)
 std::unique_ptr<MimeMessage> MimeMessage::parse(const QByteArray& bytes, QString* error)
 {
     initialiseGMime();
-    GMimeMessage* message = construct(withFirstContentTypeOnly(withLineFeeds(bytes)));
+    GMimeMessage* message = construct(ParserInput::prepared(bytes));
     QString headerless;
     if (!message && !bytes.trimmed().isEmpty()) {
         // Text that does not start with a header (an armoured OpenPGP file,
@@ -297,14 +385,15 @@ void MimeMessage::collectParts()
             }
             const DeclaredType declared = declaredType(object);
             part.contentType = declared.text;
+            const QByteArray parentCharset = charsetParameter(parent);
             const char* disposition = g_mime_object_get_disposition(object);
             const bool declaredAttachment = disposition && g_ascii_strcasecmp(disposition, "attachment") == 0;
             const char* contentId = g_mime_object_get_content_id(object);
             part.contentId = contentId ? QString::fromUtf8(contentId) : QString();
             if (GMIME_IS_PART(object)) {
                 GMimePart* mimePart = GMIME_PART(object);
-                const char* name = g_mime_part_get_filename(mimePart);
-                part.fileName = name ? QString::fromUtf8(name) : QString();
+                useEncodingWrittenWithType(mimePart);
+                part.fileName = partFileName(object);
                 // The encrypted data of a PGP/MIME message often comes without
                 // a name; it is listed as its senders' clients name it, so
                 // that it can be decrypted like a named one.
@@ -315,15 +404,12 @@ void MimeMessage::collectParts()
                 part.description = description ? decodeHeaderText(QByteArray(description)) : QString();
                 part.isAttachment = declaredAttachment || !part.fileName.isEmpty() || !declared.isText;
                 if (!part.isAttachment)
-                    part.bodyLines = textLines(mimePart);
+                    part.text = textOf(mimePart, declared, parentCharset);
             } else {
                 // An attached message (message/rfc822) and anything else
                 // that is not a leaf part of content.
                 part.isAttachment = true;
-                const char* name = g_mime_object_get_content_disposition_parameter(object, "filename");
-                if (!name)
-                    name = g_mime_object_get_content_type_parameter(object, "name");
-                part.fileName = name ? QString::fromUtf8(name) : QString();
+                part.fileName = partFileName(object);
             }
             self->m_parts.append(part);
             self->d->partObjects.append(object);
@@ -341,12 +427,9 @@ void MimeMessage::collectSinglePart(GMimeObject* top)
     MimePart part;
     part.isAttachment = true;
     part.contentType = declared.text;
-    const char* name = GMIME_IS_PART(top) ? g_mime_part_get_filename(GMIME_PART(top)) : nullptr;
-    if (!name)
-        name = g_mime_object_get_content_disposition_parameter(top, "filename");
-    if (!name)
-        name = g_mime_object_get_content_type_parameter(top, "name");
-    part.fileName = name ? QString::fromUtf8(name) : QString();
+    if (GMIME_IS_PART(top))
+        useEncodingWrittenWithType(GMIME_PART(top));
+    part.fileName = partFileName(top);
     m_parts.append(part);
     d->partObjects.append(top);
 }
@@ -431,16 +514,51 @@ std::optional<Mailbox> MimeMessage::firstFrom() const
     return firstMailbox(QStringLiteral("From"));
 }
 
+namespace {
+
+QString phraseText(QByteArray phrase)
+{
+    phrase = phrase.trimmed();
+    if (phrase.size() >= 2 && phrase.startsWith('"') && phrase.endsWith('"'))
+        phrase = phrase.mid(1, phrase.size() - 2).replace("\\\"", "\"").replace("\\\\", "\\");
+    return decodeHeaderText(phrase);
+}
+
+// The first address as written, for what GMime's parser refuses: Outlook
+// and Exchange export local parts with a leading, trailing or doubled dot
+// ("jr..legal@enron.com", ".hall@enron.com"), which other readers keep.
+std::optional<Mailbox> writtenMailbox(const QByteArray& first)
+{
+    Mailbox box;
+    const qsizetype open = first.lastIndexOf('<');
+    const qsizetype close = first.indexOf('>', open);
+    QByteArray address;
+    if (open >= 0 && close > open) {
+        address = first.mid(open + 1, close - open - 1).trimmed();
+        box.name = phraseText(first.left(open));
+    } else {
+        address = first.trimmed();
+        const qsizetype comment = address.indexOf('(');
+        if (comment > 0)
+            address = address.left(comment).trimmed();
+    }
+    if (!address.contains('@') || address.contains(' '))
+        return std::nullopt;
+    box.address = Charsets::decodeUndeclared(address);
+    return box;
+}
+
+} // namespace
+
 std::optional<Mailbox> MimeMessage::firstMailbox(const QString& headerName) const
 {
     const QByteArray raw = rawHeader(headerName);
     if (raw.isNull())
         return std::nullopt;
+    const QByteArray first = raw.left(firstAddressEnd(raw));
     InternetAddressList* list = internet_address_list_parse(parserOptions(), raw.constData());
-    if (!list)
-        return std::nullopt;
     std::optional<Mailbox> result;
-    for (int i = 0; i < internet_address_list_length(list) && !result; ++i) {
+    for (int i = 0; list && i < internet_address_list_length(list) && !result; ++i) {
         InternetAddress* address = internet_address_list_get_address(list, i);
         if (!INTERNET_ADDRESS_IS_MAILBOX(address))
             continue;
@@ -452,19 +570,14 @@ std::optional<Mailbox> MimeMessage::firstMailbox(const QString& headerName) cons
         // GMime drops text after a padded Base64 word and reads Shift_JIS
         // without the Windows extension characters; raw 8-bit names follow
         // the rule of other header text. Only the first address's phrase counts.
-        const QByteArray first = raw.left(firstAddressEnd(raw));
         const qsizetype angle = first.indexOf('<');
-        const bool eightBit = std::any_of(first.begin(), first.end(), [](char c) { return c & 0x80; });
-        if ((first.contains("=?") || eightBit) && angle > 0) {
-            QByteArray phrase = first.left(angle).trimmed();
-            if (phrase.size() >= 2 && phrase.startsWith('"') && phrase.endsWith('"'))
-                phrase = phrase.mid(1, phrase.size() - 2).replace("\\\"", "\"").replace("\\\\", "\\");
-            box.name = decodeHeaderText(phrase);
-        }
+        if ((first.contains("=?") || hasEightBit(first)) && angle > 0)
+            box.name = phraseText(first.left(angle));
         result = box;
     }
-    g_object_unref(list);
-    return result;
+    if (list)
+        g_object_unref(list);
+    return result ? result : writtenMailbox(first);
 }
 
 QString MimeMessage::subject() const
@@ -507,19 +620,23 @@ QString MimeMessage::topContentType() const
     return declaredType(top).text;
 }
 
-QStringList MimeMessage::bodyLines() const
+QString MimeMessage::bodyText() const
 {
     GMimeObject* top = g_mime_message_get_mime_part(d->message);
     if (top && GMIME_IS_MULTIPART(top) && !hasParts()) {
         // Without a boundary GMime keeps all of the body as the prologue.
         const char* prologue = g_mime_multipart_get_prologue(GMIME_MULTIPART(top));
-        const char* charset = g_mime_object_get_content_type_parameter(top, "charset");
-        return splitTextLines(
-            Charsets::decode(QByteArray(prologue ? prologue : ""), charset ? QByteArray(charset) : QByteArray()));
+        return textWithNewlines(Charsets::decode(QByteArray(prologue ? prologue : ""), charsetParameter(top)));
     }
     if (!top || !GMIME_IS_PART(top))
         return {};
-    return textLines(GMIME_PART(top));
+    return textOf(GMIME_PART(top), declaredType(top));
+}
+
+QStringList MimeMessage::bodyLines() const
+{
+    const QString text = bodyText();
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
 QByteArray MimeMessage::attachmentContent(const MimePart& part) const

@@ -20,10 +20,11 @@ struct MimePart
     QString fileName;          // empty when the part names none
     QString description;       // Content-Description
     QString contentId;         // Content-ID without its angle brackets: what "cid:" URLs name
-    QStringList bodyLines;     // text parts: decoded and converted
+    QString text;              // text parts: decoded and converted, lines joined by LF
     int alternative = 0;       // 1, 2, ...: a branch of that multipart/alternative; 0 none
 
     bool typeContains(const QString& text) const { return contentType.contains(text, Qt::CaseInsensitive); }
+    QStringList bodyLines() const { return text.isEmpty() ? QStringList() : text.split(u'\n'); }
 };
 
 struct Mailbox
@@ -75,6 +76,8 @@ public:
     // The single body's type: text/plain where none is declared, GMime
     // rejects the one declared, or a multipart has no parts.
     QString topContentType() const;
+    // The single body's text, lines joined by LF, and its lines.
+    QString bodyText() const;
     QStringList bodyLines() const;
 
     // The decoded content of an attachment part.

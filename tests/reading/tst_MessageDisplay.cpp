@@ -106,6 +106,9 @@ private Q_SLOTS:
     void singleBody();
     void textAsOtherReadersShowIt_data();
     void textAsOtherReadersShowIt();
+    void headersAndPartsOtherReadersKeep_data();
+    void headersAndPartsOtherReadersKeep();
+    void partWithoutEmptyLineKeepsItsContent();
     void damagedInputNeverCrashes_data();
     void damagedInputNeverCrashes();
     void attachmentContentIsDecoded();
@@ -292,7 +295,13 @@ void TestMessageDisplay::textAsOtherReadersShowIt_data()
          "--IN\r\n"
              + kHtml + "\r\n--IN--",
          "Content-Type: text/plain\r\n\r\nfooter"})
-                                             << "plain\n\nfooter" << QStringList();
+                                             << "other branch\n\nfooter" << QStringList();
+    QTest::newRow("alternative of two plain branches shows the last") << multipart(
+        "alternative", {"Content-Type: text/plain\r\n\r\nfirst", "Content-Type: text/plain; format=flowed\r\n\r\nlast"})
+                                                                      << "last" << QStringList();
+    QTest::newRow("alternative's empty last plain branch")
+        << multipart("alternative", {"Content-Type: text/plain\r\n\r\nfirst", "Content-Type: text/plain\r\n\r\n"})
+        << "first" << QStringList();
     QTest::newRow("top-level picture") << QByteArray(
         "Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n\r\niVBORw0KGgo=\r\n")
                                        << "" << QStringList{QStringLiteral("ver.dat")};
@@ -315,6 +324,150 @@ void TestMessageDisplay::textAsOtherReadersShowIt()
     QVERIFY(summary.parsed);
     QCOMPARE(summary.text, text);
     QCOMPARE(summary.attachments, attachments);
+}
+
+void TestMessageDisplay::headersAndPartsOtherReadersKeep_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("senderName");
+    QTest::addColumn<QString>("senderAddress");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("attachments");
+    const QByteArray headers = "From: Sato <sato@x.jp>\r\nSubject: s\r\n\r\nbody\r\n";
+    const QStringList none;
+    QTest::newRow("blank-filled first line") << " \t \r\n" + headers << "s"
+                                             << "Sato"
+                                             << "sato@x.jp"
+                                             << "body" << none;
+    QTest::newRow("white space before From") << "   " + headers << "s"
+                                             << "Sato"
+                                             << "sato@x.jp"
+                                             << "body" << none;
+    QTest::newRow("byte-order mark") << "\xef\xbb\xbf" + headers << "s"
+                                     << "Sato"
+                                     << "sato@x.jp"
+                                     << "body" << none;
+    QTest::newRow("empty and blank lines before the headers") << "\r\n  \r\n" + headers << "s"
+                                                              << "Sato"
+                                                              << "sato@x.jp"
+                                                              << "body" << none;
+    // An iPhone's Japanese mail: 髙橋 in the subject, 山﨑 in the name, ⅱ ① ㈱ in the body.
+    QTest::newRow("iPhone ISO-2022-JP") << QByteArray(
+        "From: =?ISO-2022-JP?B?GyRCOzN5dRsoQg==?= <yamazaki@x.jp>\r\n"
+        "Subject: =?ISO-2022-JP?B?GyRCfGI2NhsoQg==?=\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: text/plain; charset=ISO-2022-JP\r\n\r\n\x1b$B|b66|r-!-j\x1b(B\r\n")
+                                        << "髙橋"
+                                        << "山﨑"
+                                        << "yamazaki@x.jp"
+                                        << "髙橋ⅱ①㈱" << none;
+    QTest::newRow("Outlook's doubled dot") << QByteArray("From: jr..legal@enron.com\r\nSubject: s\r\n\r\nbody\r\n")
+                                           << "s" << QString() << "jr..legal@enron.com"
+                                           << "body" << none;
+    QTest::newRow("leading dot with a name")
+        << QByteArray("From: \"Hall, Steve\" <.hall@enron.com>\r\nSubject: s\r\n\r\nbody\r\n") << "s"
+        << "Hall, Steve"
+        << ".hall@enron.com"
+        << "body" << none;
+    QTest::newRow("one bad byte in a raw UTF-8 name")
+        << ("From: " + QStringLiteral("山田").toUtf8() + "\xff" + QStringLiteral("太郎").toUtf8()
+            + " <y@x.jp>\r\nSubject: s\r\n\r\nbody\r\n")
+        << "s"
+        << "山田\uFFFD太郎"
+        << "y@x.jp"
+        << "body" << none;
+    QTest::newRow("raw Latin-1 file name")
+        << multipart("mixed",
+                     {"Content-Type: text/plain\r\n\r\nbody",
+                      "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; "
+                      "filename=\"Fr\xf6sche.txt\"\r\n\r\nquak"})
+        << "t" << QString() << "a@x.jp"
+        << "body" << QStringList{QStringLiteral("Frösche.txt")};
+    QTest::newRow("raw Shift_JIS file name")
+        << multipart("mixed",
+                     {"Content-Type: text/plain\r\n\r\nbody",
+                      "Content-Type: application/pdf; name=\"\x8c\xa9\x90\xcf.pdf\"\r\n\r\n%PDF"})
+        << "t" << QString() << "a@x.jp"
+        << "body" << QStringList{QStringLiteral("見積.pdf")};
+    // The charset on the multipart only: Chinese, Korean and Polish mailers.
+    const auto underParent
+        = [](const QByteArray& parent, const QByteArray& text, const QByteArray& type = "text/plain") {
+              return "From: a@x.jp\r\nSubject: t\r\nMIME-Version: 1.0\r\nContent-Type: multipart/" + parent
+                  + "; boundary=\"P\"\r\n\r\n--P\r\nContent-Type: " + type + "\r\n\r\n" + text
+                  + "\r\n--P\r\nContent-Type: application/pgp-signature\r\n\r\nsig\r\n--P--\r\n";
+          };
+    QTest::newRow("GBK on a signed parent")
+        << underParent("signed; protocol=\"application/pgp-signature\"; charset=GBK", QByteArray::fromHex("d6d0cec4"))
+        << "t" << QString() << "a@x.jp"
+        << "中文" << QStringList{QStringLiteral("ver.dat")};
+    QTest::newRow("EUC-KR on a signed parent")
+        << underParent("signed; charset=\"euc-kr\"", QByteArray::fromHex("c7d1b1b9beee")) << "t" << QString()
+        << "a@x.jp"
+        << "한국어" << QStringList{QStringLiteral("ver.dat")};
+    QTest::newRow("ISO-8859-2 on a mixed parent")
+        << underParent("mixed; charset=ISO-8859-2", QByteArray("Za\xbf\xf3\xb3\xe6")) << "t" << QString() << "a@x.jp"
+        << "Zażółć" << QStringList{QStringLiteral("ver.dat")};
+    QTest::newRow("part's own charset wins over the parent's")
+        << underParent("mixed; charset=ISO-8859-2", QStringLiteral("żółw").toUtf8(), "text/plain; charset=UTF-8") << "t"
+        << QString() << "a@x.jp"
+        << "żółw" << QStringList{QStringLiteral("ver.dat")};
+    // Two transfer encodings: the one written with the type in use.
+    QTest::newRow("duplicate encodings at the top")
+        << QByteArray("From: a@x.jp\r\nSubject: t\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n"
+                      "Content-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\nsize=25\r\n")
+        << "t" << QString() << "a@x.jp"
+        << "size=25" << none;
+    QTest::newRow("duplicate encodings in a part")
+        << multipart("mixed",
+                     {"Content-Type: text/plain\r\nContent-Transfer-Encoding: 8bit\r\n"
+                      "Content-Transfer-Encoding: quoted-printable\r\n\r\nsize=25"})
+        << "t" << QString() << "a@x.jp"
+        << "size=25" << none;
+    QTest::newRow("one encoding stays") << multipart(
+        "mixed", {"Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\nsize=25"})
+                                        << "t" << QString() << "a@x.jp"
+                                        << "size%" << none;
+}
+
+void TestMessageDisplay::headersAndPartsOtherReadersKeep()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, subject);
+    QFETCH(QString, senderName);
+    QFETCH(QString, senderAddress);
+    QFETCH(QString, text);
+    QFETCH(QStringList, attachments);
+    const MessageSummary summary = summariseMessage(message, {});
+    QVERIFY(summary.parsed);
+    QCOMPARE(summary.fields.Message_Subject, subject);
+    QCOMPARE(summary.fields.Sender_Name, senderName);
+    QCOMPARE(summary.fields.Sender_Address, senderAddress);
+    QCOMPARE(summary.text, text);
+    QCOMPARE(summary.attachments, attachments);
+}
+
+void TestMessageDisplay::partWithoutEmptyLineKeepsItsContent()
+{
+    // The header lines of a part run straight into its body; the first body
+    // line is 5 KB long (GMime then lost the part), or short (it lost the body).
+    for (const int length : {5000, 8}) {
+        const QByteArray content(length * 3 / 4, 'x');
+        const QByteArray encoded = content.toBase64();
+        const QByteArray bytes
+            = multipart("mixed",
+                        {"Content-Type: text/plain\r\n\r\nbody",
+                         "Content-Type: application/pdf; name=\"a.pdf\"\r\nContent-Disposition: attachment; "
+                         "filename=\"a.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+                             + encoded + "\r\nQUJD",
+                         "Content-Type: text/plain\r\nafter the headers, at once"});
+        const auto message = MimeMessage::parse(bytes);
+        QVERIFY(message);
+        QCOMPARE(message->parts().size(), 3);
+        QCOMPARE(message->parts().at(1).fileName, QStringLiteral("a.pdf"));
+        QCOMPARE(message->attachmentContent(message->parts().at(1)), content + "ABC");
+        const MessageSummary summary = summariseMessage(bytes, {});
+        QCOMPARE(summary.text, QStringLiteral("body\n\nafter the headers, at once"));
+    }
 }
 
 void TestMessageDisplay::damagedInputNeverCrashes_data()

@@ -51,7 +51,7 @@ QString savedText(const MimeMessage& message, const QString& delimiter)
         return fallbackDecode(message.bodyLines(), delimiter).join(u'\n');
     for (const MimePart& part : message.parts()) {
         if (!part.isAttachment && part.typeContains(QStringLiteral("text/plain")))
-            return part.bodyLines.join(u'\n');
+            return part.text;
     }
     return {};
 }
@@ -108,11 +108,11 @@ Shown show(const QByteArray& plaintext, const QString& delimiter)
             shown.steps << Step{Step::Attachment, item.caption, item.iconType};
         } else if (!textShown && part.typeContains(QStringLiteral("text/html"))) {
             shown.hasHtml = true;
-            shown.html = part.bodyLines.join(u'\n');
+            shown.html = part.text;
             shown.steps << Step{Step::Html, shown.html, {}};
             textShown = true;
         } else if (!textShown && part.typeContains(QStringLiteral("text/plain"))) {
-            shown.text = part.bodyLines.join(u'\n');
+            shown.text = part.text;
             shown.steps << Step{Step::Text, shown.text, {}};
             textShown = true;
         }

@@ -57,10 +57,10 @@ std::optional<Plan> planFor(const MimeMessage& message, QString* error)
         return std::nullopt;
     }
     for (const MimePart& part : message.parts()) {
-        if (!part.isAttachment && part.typeContains(QStringLiteral("text/plain")) && armoured(part.bodyLines))
+        if (!part.isAttachment && part.typeContains(QStringLiteral("text/plain")) && armoured(part.bodyLines()))
             return Plan{QStringLiteral("inline"),
-                        PgpArmour::inlineInput(part.bodyLines),
-                        PgpArmour::inlineIsJis(part.bodyLines),
+                        PgpArmour::inlineInput(part.bodyLines()),
+                        PgpArmour::inlineIsJis(part.bodyLines()),
                         {},
                         PgpTexts::kGpg2Path};
     }

@@ -100,11 +100,11 @@ private:
         QStringList lines{inner->subject()};
         if (inner->hasParts()) {
             for (const MimePart& part : inner->parts()) {
-                if (!part.isAttachment)
-                    lines << part.bodyLines;
+                if (!part.isAttachment && !part.text.isEmpty())
+                    lines << part.text;
             }
         } else {
-            lines << inner->bodyLines();
+            lines << inner->bodyText();
         }
         add(name, lines.join(u'\n'));
         message(*inner, name + u'/', depth + 1);
