@@ -9,6 +9,9 @@ namespace AdminTexts {
 inline const QString kRegistered = QStringLiteral("gds_db(3050) 登録されています");
 inline const QString kRegisteredNow = QStringLiteral("gds_db(3050) 登録済み");
 inline const QString kPressRegister = QStringLiteral("登録ボタンをクリックしてください");
+inline const QString kCreateArchiveQuestion
+    = QStringLiteral("このDBファイルはまだありません。新しいアーカイブを作成しますか？\r\n%1");
+inline const QString kCreateArchiveFailed = QStringLiteral("アーカイブを作成できません: %1\r\n%2");
 inline const QString kNeedsAdministrator = QStringLiteral("この操作はプログラムを管理モードで起動後実行してください");
 
 inline const QString kNothingToSelect = QStringLiteral("選択対象ファイルはありません");

@@ -21,6 +21,12 @@ public:
     // A file to open; an empty text when the user cancels. filter uses
     // Qt's form: "Firebird DBファイル (*.fdb);;Interbase DBファイル (*.gdb)".
     virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    // A file that exists, or a new name typed for one to be made; no
+    // question about overwriting. The default answers as openFileName.
+    virtual QString openOrNewFileName(const QString& caption, const QString& folder, const QString& filter)
+    {
+        return openFileName(caption, folder, filter);
+    }
     // A file to write, the suggested name offered; the dialog asks before
     // overwriting. An empty text when the user cancels.
     virtual QString saveFileName(const QString& suggestedPath, const QString& filter) = 0;

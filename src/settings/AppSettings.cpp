@@ -66,7 +66,9 @@ AppSettings readAppSettings(const IniFile& ini, const ReadOptions& options)
     s.imapAccount = ini.readString(Condition, key("IMAP_Account"), QString());
     s.tab1Visible = ini.readBool(Condition, key("TAB1_Visible"), false);
     s.tab3Visible = ini.readBool(Condition, key("TAB3_Visible"), false);
-    s.server = ini.readString(MailDB, key("Server"), QStringLiteral("localhost"));
+    // Unset, the built-in engine: "localhost" would reach no server here,
+    // and the setup dialog's own note says the host stays empty for it.
+    s.server = ini.readString(MailDB, key("Server"), QString());
     s.dbPath = ini.readString(MailDB, key("DBPath"), QString());
     s.parameters.read(ini);
     s.grid.read(ini);

@@ -73,7 +73,7 @@ void TestConfiguration::defaultsWhenFileIsEmpty()
     QCOMPARE(s.homeFlg, true);
     QCOMPARE(s.tab1Visible, false);
     QCOMPARE(s.dLstFrmFntSize, 8);
-    QCOMPARE(s.server, QStringLiteral("localhost"));
+    QCOMPARE(s.server, QString());
     QCOMPARE(s.dbPath, QString());
     QCOMPARE(s.connection.smtpHost, QStringLiteral("localhost"));
     QCOMPARE(s.connection.smtpPort, QStringLiteral("25"));

@@ -4,6 +4,7 @@
 #include "admin/ui/TDBSetFrm.h"
 #include "archive/ArchiveSwitch.h"
 #include "archive/ArchiveTarget.h"
+#include "archive/FirebirdClient.h"
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveController.h"
 #include "base/Prompt.h"
@@ -12,6 +13,7 @@
 #include "settings/ListFiles.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 
 using namespace AdminTexts;
@@ -36,7 +38,7 @@ void DatabaseSetupController::DBFileSetExecute()
     dialog.setTarget(ArchiveTarget{m_oldHost, m_oldPath});
     showServiceState(dialog);
     connect(&dialog, &TDBSetFrm::browseRequested, &dialog, [this, &dialog] {
-        const QString chosen = m_window.prompt().openFileName(
+        const QString chosen = m_window.prompt().openOrNewFileName(
             QStringLiteral("DBファイル"), QFileInfo(dialog.target().path).path(),
             QStringLiteral("Firebird DBファイル (*.fdb) (*.fdb);;InterBase DBファイル (*.gdb) (*.gdb);;"
                            "全てのファイル (*.*) (*)"));
@@ -45,6 +47,8 @@ void DatabaseSetupController::DBFileSetExecute()
     });
     connect(&dialog, &TDBSetFrm::registerRequested, &dialog, [this, &dialog] { registerService(dialog); });
     connect(&dialog, &TDBSetFrm::okRequested, &dialog, [this, &dialog] {
+        if (!createWhenNew(dialog.target()))
+            return; // the dialog stays, to choose again
         accept(dialog);
         dialog.finish(TDBSetFrm::Outcome::Accepted);
     });
@@ -86,6 +90,22 @@ void DatabaseSetupController::registerService(TDBSetFrm& dialog)
         m_window.prompt().information(kNeedsAdministrator);
         break;
     }
+}
+
+// A built-in archive's file that does not exist yet is made on request;
+// false when making it failed.
+bool DatabaseSetupController::createWhenNew(const ArchiveTarget& target)
+{
+    if (!target.host.isEmpty() || target.path.trimmed().isEmpty() || QFileInfo::exists(target.path))
+        return true;
+    if (m_window.prompt().question(kCreateArchiveQuestion.arg(target.path)) != Prompt::Answer::Yes)
+        return true; // as before: the connection says it cannot open the file
+    QDir().mkpath(QFileInfo(target.path).absolutePath());
+    const QString error = createArchive(ArchiveTarget{QString(), target.path});
+    if (error.isEmpty())
+        return true;
+    m_window.prompt().error(kCreateArchiveFailed.arg(target.path, error));
+    return false;
 }
 
 void DatabaseSetupController::accept(TDBSetFrm& dialog)

@@ -9,6 +9,7 @@
 class ArchiveController;
 class MainFrame;
 class TDBSetFrm;
+struct ArchiveTarget;
 
 // "DBファイル設定": the setup dialog. OK points the program at the archive
 // the fields name (converting an old on-disk structure after asking) and
@@ -33,6 +34,7 @@ public:
 private:
     void showServiceState(TDBSetFrm& dialog);
     void registerService(TDBSetFrm& dialog);
+    bool createWhenNew(const ArchiveTarget& target);
     void accept(TDBSetFrm& dialog);
     void cancel(TDBSetFrm& dialog);
 

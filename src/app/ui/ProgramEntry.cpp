@@ -7,6 +7,7 @@
 #include "app/ui/TFrmQuillet.h"
 #include "app/ui/TFrmSplush.h"
 #include "app/ui/UiFont.h"
+#include "archive/DefaultArchive.h"
 #include "base/AppInfo.h"
 #include "base/Delay.h"
 #include "platform/SingleInstance.h"
@@ -58,6 +59,13 @@ int runProgram(int argc, char** argv)
     splash->show();
     splash->repaint();
     QApplication::processEvents();
+
+    // A first start from the menu (no settings of the user's or common
+    // ones yet) makes the empty archive and the settings that point at it,
+    // as the start script does: the window opens connected.
+    const DefaultArchiveSetup setup = ensureDefaultArchive(SettingsFolders::locate(programFolder()), programFileName());
+    if (!setup.error.isEmpty())
+        QMessageBox::warning(nullptr, AppInfo::Title, setup.error);
 
     QuilletOptions options;
     options.arguments = arguments;

@@ -66,20 +66,47 @@ QString WidgetPrompt::openFileName(const QString& caption, const QString& folder
     return QFileDialog::getOpenFileName(m_parent, caption, folder, filter);
 }
 
+namespace {
+
+// A typed name without an extension takes the first filter's: "(*.eml)" gives "eml".
+void takeSuffixFromFilter(QFileDialog& dialog, const QString& filter)
+{
+    const QRegularExpression pattern(QStringLiteral("\\(\\*\\.([^)\\s;]+)\\)\\s*$"));
+    const QRegularExpressionMatch match = pattern.match(filter.section(QStringLiteral(";;"), 0, 0));
+    if (match.hasMatch())
+        dialog.setDefaultSuffix(match.captured(1));
+}
+
+QString chosenFile(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+// A save dialog that neither asks about overwriting nor insists on an
+// existing file: the open dialog says "ファイルが見つかりません" for a new name.
+QString WidgetPrompt::openOrNewFileName(const QString& caption, const QString& folder, const QString& filter)
+{
+    QFileDialog dialog(m_parent, caption, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("選択"));
+    takeSuffixFromFilter(dialog, filter);
+    return chosenFile(dialog);
+}
+
 QString WidgetPrompt::saveFileName(const QString& suggestedPath, const QString& filter)
 {
     QFileDialog dialog(m_parent, QString(), suggestedPath, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    // A typed name without an extension takes the filter's: "(*.eml)" gives "eml".
-    const QRegularExpression pattern(QStringLiteral("\\(\\*\\.([^)\\s;]+)\\)\\s*$"));
-    const QRegularExpressionMatch match = pattern.match(filter.section(QStringLiteral(";;"), 0, 0));
-    if (match.hasMatch())
-        dialog.setDefaultSuffix(match.captured(1));
+    takeSuffixFromFilter(dialog, filter);
     dialog.selectFile(suggestedPath);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    return chosenFile(dialog);
 }
 
 QStringList WidgetPrompt::openFileNames(const QString& folder, const QString& filter, int* filterIndex)

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void wholePathShows();
     void folderHeldElsewhereBringsTheOldSettingsBack();
     void fileThatCannotBeOpened();
+    void newFileNamedInTheDialogBecomesAnArchive();
     void cancelReopens();
     void oldStructureIsConvertedOnlyAfterYes();
     void servicesFile_data();
@@ -169,6 +170,42 @@ void TestDatabaseSetup::fileThatCannotBeOpened()
     QVERIFY(!m_window->actions()->DBConnect->isEnabled());
     // The new values stay, to be stored at exit.
     QCOMPARE(m_window->state.Ldb_Path1, m_env->root() + QStringLiteral("/none/missing.fdb"));
+}
+
+void TestDatabaseSetup::newFileNamedInTheDialogBecomesAnArchive()
+{
+    // A name typed into the file chooser that no file has yet.
+    const QString fresh = m_env->root() + QStringLiteral("/新規/2027.fdb");
+    m_prompt.fileAnswers = {fresh};
+    m_prompt.answers = {Prompt::Answer::Yes};
+    runDialog([](TDBSetFrm& d) {
+        QCOMPARE(control<QLineEdit>(d, "HostEdit")->text(), QString());
+        control<QPushButton>(d, "BrowseButton")->click();
+        control<QPushButton>(d, "OkButton")->click();
+    });
+    QCOMPARE(m_prompt.questions.size(), 1);
+    QVERIFY(m_prompt.questions.first().contains(fresh));
+    QCOMPARE(checkArchive(ArchiveTarget{QString(), fresh}), QString());
+    QCOMPARE(m_window->state.Ldb_Path1, fresh);
+    QVERIFY(m_archive->database().isOpen());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Tallowin 管理 -- 2027.fdb"));
+    QVERIFY(QFileInfo::exists(lockIn(fresh)));
+    QVERIFY(m_prompt.informations.isEmpty() && m_prompt.errors.isEmpty());
+
+    // A file that cannot be made keeps the dialog open and says why.
+    const QString impossible = m_env->root() + QStringLiteral("/services/x.fdb"); // under a file
+    m_prompt.answers = {Prompt::Answer::Yes};
+    bool stillOpen = false;
+    runDialog([&](TDBSetFrm& d) {
+        control<QLineEdit>(d, "FileEdit")->setText(impossible);
+        control<QPushButton>(d, "OkButton")->click();
+        stillOpen = d.outcome() != TDBSetFrm::Outcome::Accepted;
+        control<QPushButton>(d, "CloseButton")->click();
+    });
+    QVERIFY(stillOpen);
+    QCOMPARE(m_prompt.errors.size(), 1);
+    QVERIFY(m_prompt.errors.first().startsWith(QStringLiteral("アーカイブを作成できません")));
+    QCOMPARE(m_window->state.Ldb_Path1, fresh);
 }
 
 void TestDatabaseSetup::cancelReopens()

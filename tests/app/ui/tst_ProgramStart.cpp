@@ -1,6 +1,7 @@
 // Starts the real program, under a file name of its own so that the test
 // never meets a copy the user is running.
 #include "archive/ArchiveTarget.h"
+#include "archive/DefaultArchive.h"
 #include "archive/FirebirdClient.h"
 #include "settings/IniFile.h"
 #include "settings/ListFiles.h"
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void crashLeavesNothingThatBlocksTheNextStart();
     void terminationClosesLikeTheWindow();
     void opensConfiguredArchiveAndReleasesItAtClose();
+    void firstStartMakesArchiveAndSettings();
 
 private:
     QProcess* start();
@@ -51,7 +53,8 @@ void TestProgramStart::init()
     m_program = m_env->programFolder() + QStringLiteral("tallowin-test-%1").arg(QCoreApplication::applicationPid());
     QVERIFY(QFile::copy(binDir + QStringLiteral("/tallowin"), m_program));
     QFile::copy(binDir + QStringLiteral("/Tallowin.jpg"), m_env->programFolder() + QStringLiteral("Tallowin.jpg"));
-    m_appData = m_env->folders().initial;
+    // A start without settings makes the user's own (and an archive).
+    m_appData = m_env->folders().individual;
 }
 
 void TestProgramStart::cleanup()
@@ -153,6 +156,36 @@ void TestProgramStart::opensConfiguredArchiveAndReleasesItAtClose()
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
     QVERIFY(!QFileInfo::exists(m_env->root() + QStringLiteral("/data/Semafore")));
     QVERIFY(!QFileInfo::exists(workFolder()));
+}
+
+void TestProgramStart::firstStartMakesArchiveAndSettings()
+{
+    // Started as the menu entry starts it: no settings, no archive, no script.
+    const QString archive = m_env->root() + QStringLiteral("/home/.local/share/Brenvale/Ledgerbox/Tallowin.fdb");
+    QVERIFY(!QFileInfo::exists(m_env->folders().individual));
+    QCOMPARE(defaultArchivePath(), archive);
+    auto program = start();
+    QVERIFY(waitUntilUp(*program));
+    QTRY_COMPARE_WITH_TIMEOUT(ListFiles::readFormTitle(m_appData), QStringLiteral("Tallowin 管理 -- Tallowin.fdb"),
+                              10000);
+    QTest::qWait(1500);
+    program->terminate();
+    QVERIFY(program->waitForFinished(10000));
+    IniFile settings;
+    QVERIFY(settings.load(configFilePath(m_appData, QFileInfo(m_program).fileName())));
+    QCOMPARE(settings.readString(QStringLiteral("MailDB"), QStringLiteral("DBPath"), QString()), archive);
+
+    // The second start uses what the first made.
+    QVERIFY(QFile::remove(QDir(m_appData).filePath(QStringLiteral("$FormTitle.txt"))));
+    auto again = start();
+    QVERIFY(waitUntilUp(*again));
+    QTRY_COMPARE_WITH_TIMEOUT(ListFiles::readFormTitle(m_appData), QStringLiteral("Tallowin 管理 -- Tallowin.fdb"),
+                              10000);
+    QTest::qWait(1500);
+    again->terminate();
+    QVERIFY(again->waitForFinished(10000));
+    // Checked last: this process's engine keeps a file it opened to itself.
+    QCOMPARE(checkArchive(ArchiveTarget{QString(), archive}), QString());
 }
 
 QTEST_GUILESS_MAIN(TestProgramStart)
