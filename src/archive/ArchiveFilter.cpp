@@ -93,8 +93,10 @@ SqlCondition condition(const ArchiveFilter& filter)
         where.values << QDateTime(filter.from, QTime(0, 0));
     }
     if (filter.to.isValid()) {
-        tests << QStringLiteral("Message_Date <= ?");
-        where.values << QDateTime(filter.to, QTime(0, 0));
+        // The to date's whole day: mail received today is in a range that
+        // ends today.
+        tests << QStringLiteral("Message_Date < ?");
+        where.values << QDateTime(filter.to.addDays(1), QTime(0, 0));
     }
     if (!filter.subject.isEmpty()) {
         const QString pattern = likePattern(filter.subject);

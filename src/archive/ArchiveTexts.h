@@ -88,6 +88,9 @@ inline const QString kFilteredCaption = QStringLiteral("DB List View（検索結
 inline const QString kSearchFound = QStringLiteral("%1 件のメールが該当しました");
 inline const QString kFoundInAttachment = QStringLiteral("添付ファイル「%1」で見つかりました");
 inline const QString kSearchFoundNothing = QStringLiteral("該当するメールはありません");
+// The same, with the received dates searched: a range that missed the
+// mail looked for says so.
+inline const QString kSearchFoundNothingIn = QStringLiteral("該当するメールはありません（受信日 %1 ～ %2）");
 inline const QString kConnected = QStringLiteral("DBと接続しました");
 inline const QString kConnectionOk = QStringLiteral("Data Base 接続OK!!");
 inline const QString kConnectionNg = QStringLiteral("Data Base 接続NG!!");

@@ -35,7 +35,6 @@ SearchInputs readSearchInputs(const ParameterTable& parameters, const QDate& tod
     inputs.subject = storedPattern(parameters, QStringLiteral("Subject"));
     inputs.sender = storedPattern(parameters, QStringLiteral("SenderName"));
     inputs.attachments = parameters.value(QStringLiteral("SearchAttachments")).trimmed() == QLatin1String("1");
-    inputs.hasAttachment = parameters.value(QStringLiteral("SearchHasAttachment")).trimmed() == QLatin1String("1");
     return inputs;
 }
 
@@ -47,6 +46,5 @@ void storeSearchInputs(ParameterTable& parameters, const SearchInputs& inputs)
     parameters.setValue(QStringLiteral("SenderName"), inputs.sender);
     parameters.setValue(QStringLiteral("SearchAttachments"),
                         inputs.attachments ? QStringLiteral("1") : QStringLiteral("0"));
-    parameters.setValue(QStringLiteral("SearchHasAttachment"),
-                        inputs.hasAttachment ? QStringLiteral("1") : QStringLiteral("0"));
+    parameters.setValue(QStringLiteral("SearchHasAttachment"), QStringLiteral("0"));
 }

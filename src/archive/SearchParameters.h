@@ -6,9 +6,10 @@
 class ParameterTable;
 
 // The search inputs kept in the parameter table between searches:
-// "FromDate", "ToDate" (yyyy/mm/dd), "Subject" and "SenderName", and the
-// attachment switches "SearchAttachments" and "SearchHasAttachment" ("1"
-// when ticked).
+// "FromDate", "ToDate" (yyyy/mm/dd), "Subject" and "SenderName", and
+// "SearchAttachments" ("1" when ticked). "添付あり" is kept for the run
+// only: stored across a restart it narrowed every later search without
+// a word; "SearchHasAttachment" is written "0".
 struct SearchInputs
 {
     QDate from;
@@ -20,7 +21,8 @@ struct SearchInputs
 };
 
 // The stored inputs; a date that is not set or not readable becomes a month
-// before today (from) or today (to), a pattern not set becomes empty.
+// before today (from) or today (to), a pattern not set becomes empty;
+// hasAttachment is never read from the table.
 SearchInputs readSearchInputs(const ParameterTable& parameters, const QDate& today);
 void storeSearchInputs(ParameterTable& parameters, const SearchInputs& inputs);
 

@@ -125,10 +125,12 @@ void TestArchiveSearch::filterNarrowsTheList_data()
                                 << QStringList{"c", "b", "a", "e", "d"};
     QTest::newRow("whole field") << early << late << "請求" << QString() << none << false << QStringList{"b"};
     QTest::newRow("*請求*") << early << late << "*請求*" << QString() << none << false << QStringList{"b", "a"};
-    QTest::newRow("to date is its midnight") << QDate(2024, 3, 1) << QDate(2024, 3, 10) << QString() << QString()
-                                             << none << false << QStringList{"b", "a", "e"};
+    QTest::newRow("to date takes its whole day") << QDate(2024, 3, 1) << QDate(2024, 3, 10) << QString() << QString()
+                                                 << none << false << QStringList{"c", "b", "a", "e"};
     QTest::newRow("one day") << QDate(2024, 3, 10) << QDate(2024, 3, 10) << QString() << QString() << none << false
-                             << QStringList{"b"};
+                             << QStringList{"c", "b"};
+    QTest::newRow("the day before") << QDate(2024, 3, 9) << QDate(2024, 3, 9) << QString() << QString() << none << false
+                                    << none;
     QTest::newRow("? is one character") << early << late << "report?2024" << QString() << none << false
                                         << QStringList{"e", "d"};
     QTest::newRow("_ is itself") << early << late << "report_2024" << QString() << none << false << QStringList{"d"};

@@ -37,7 +37,9 @@ void SearchController::DBSelectExecute()
     TDBSelectFrm dialog(m_window.prompt(), m_window.state.MyAppDataPath, m_window.state.CFunc, settings.dSelctRGroup1,
                         &m_window);
     a->DBSelect->setChecked(true);
-    dialog.setInputs(readSearchInputs(settings.parameters, QDate::currentDate()));
+    SearchInputs inputs = readSearchInputs(settings.parameters, QDate::currentDate());
+    inputs.hasAttachment = m_hasAttachment;
+    dialog.setInputs(inputs);
     m_window.leaveStayOnTop();
     if (runDialog) {
         runDialog(dialog);
@@ -49,6 +51,7 @@ void SearchController::DBSelectExecute()
     if (dialog.outcome() == TDBSelectFrm::Outcome::Applied)
         applyFilter(dialog);
     storeSearchInputs(settings.parameters, dialog.inputs());
+    m_hasAttachment = dialog.inputs().hasAttachment;
     settings.dSelctRGroup1 = dialog.keywordJoin();
     m_window.parametersChanged();
     a->DBSelect->setChecked(false);

@@ -31,4 +31,5 @@ private:
     MainFrame& m_window;
     TDm_Ldb& m_dm;
     ArchiveListController& m_list;
+    bool m_hasAttachment = false; // "添付あり", for this run only
 };

@@ -5,6 +5,7 @@
 #include "archive/ArchiveTexts.h"
 #include "archive/FirebirdClient.h"
 #include "archive/Registration.h"
+#include "archive/SearchParameters.h"
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveController.h"
 #include "archive/ui/ArchiveListController.h"
@@ -19,6 +20,7 @@
 #include "reading/MessageSummary.h"
 #include "reading/ui/ReadingController.h"
 #include "settings/AppSettings.h"
+#include "settings/ParameterTable.h"
 #include "support/Controls.h"
 #include "support/DocumentFixtures.h"
 #include "support/GuiTest.h"
@@ -72,6 +74,7 @@ private Q_SLOTS:
     void reversedDatesAreReset();
     void messageSaveSavesWhatIsDisplayed();
     void attachmentsAreSearchedOnRequest();
+    void todaysMailIsInTheDefaultRange();
 
 private:
     // "メッセージの削除", as its menu item and shortcut reach it.
@@ -240,7 +243,8 @@ void TestSearchExport::searchShowsMatchesThenExportAndDelete()
     };
     a->DBSelect->trigger();
     QCOMPARE(listedSubjects(), QStringList());
-    QCOMPARE(m_window->statusText(2), QStringLiteral("該当するメールはありません"));
+    QVERIFY2(m_window->statusText(2).startsWith(QStringLiteral("該当するメールはありません（受信日 ")),
+             qPrintable(m_window->statusText(2)));
 }
 
 // "添付ファイルも検索" finds a word only an attached document holds, the
@@ -287,7 +291,42 @@ void TestSearchExport::attachmentsAreSearchedOnRequest()
         control<QPushButton>(d, "BitBtn1")->click();
     });
     QCOMPARE(listedSubjects(), QStringList{QStringLiteral("contract")});
-    QCOMPARE(m_window->settings().parameters.value(QStringLiteral("SearchHasAttachment")), QStringLiteral("1"));
+    // "添付あり" stays for this run, and is not stored for the next.
+    search([](TDBSelectFrm& d) {
+        QVERIFY(control<QCheckBox>(d, "HasAttachmentCheck")->isChecked());
+        control<QPushButton>(d, "BitBtn2")->click();
+    });
+    QCOMPARE(m_window->settings().parameters.value(QStringLiteral("SearchHasAttachment")), QStringLiteral("0"));
+    ParameterTable stored = m_window->settings().parameters;
+    stored.setValue(QStringLiteral("SearchHasAttachment"), QStringLiteral("1")); // as an earlier version stored it
+    QVERIFY(!readSearchInputs(stored, QDate::currentDate()).hasAttachment);
+}
+
+void TestSearchExport::todaysMailIsInTheDefaultRange()
+{
+    // Received a minute ago: the dialog's first range (a month ago to
+    // today) must hold it, whatever the hour.
+    const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QByteArray bytes = "Message-Id: <today@example.jp>\r\nDate: "
+        + QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss +0000")).toLatin1()
+        + "\r\nFrom: a@example.jp\r\nSubject: today\r\n\r\nbody\r\n";
+    const QString path = m_env->root() + QStringLiteral("/in/today.eml");
+    TestEnvironment::writeFile(path, bytes);
+    QString error;
+    const auto shown = displayWithoutWindow(path, {}, &error);
+    QVERIFY2(shown, qPrintable(error));
+    QVERIFY(Registration::registerMessage(m_archive->database(), Registration::inputFrom(*shown)).ok());
+    for (const char* key : {"FromDate", "ToDate"})
+        m_window->settings().parameters.setValue(QLatin1String(key), QString());
+    search([](TDBSelectFrm& d) { control<QPushButton>(d, "BitBtn1")->click(); });
+    QCOMPARE(listedSubjects(), QStringList{QStringLiteral("today")});
+
+    // A range that misses it says which dates it searched.
+    m_window->settings().parameters.setValue(QStringLiteral("FromDate"), QStringLiteral("2020/01/01"));
+    m_window->settings().parameters.setValue(QStringLiteral("ToDate"), QStringLiteral("2020/01/31"));
+    search([](TDBSelectFrm& d) { control<QPushButton>(d, "BitBtn1")->click(); });
+    QCOMPARE(listedSubjects(), QStringList());
+    QCOMPARE(m_window->statusText(2), QStringLiteral("該当するメールはありません（受信日 2020/01/01 ～ 2020/01/31）"));
 }
 
 void TestSearchExport::deletionAnsweredNoChangesNothing()
