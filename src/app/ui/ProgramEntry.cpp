@@ -12,6 +12,7 @@
 #include "base/Delay.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignal.h"
+#include "platform/WebViewSandbox.h"
 #include "reading/ui/MailWebView.h"
 #include "settings/SettingsFolders.h"
 
@@ -28,6 +29,7 @@
 int runProgram(int argc, char** argv)
 {
     TerminationSignal::blockInAllThreads();
+    switchOffWebViewSandboxForRoot();
     MailWebView::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <memory>
+#include <unistd.h>
 
 class TestProgramStart : public QObject
 {
@@ -28,9 +29,12 @@ private Q_SLOTS:
     void terminationClosesLikeTheWindow();
     void opensConfiguredArchiveAndReleasesItAtClose();
     void firstStartMakesArchiveAndSettings();
+    void htmlMailAsRootKeepsTheWindow();
 
 private:
-    QProcess* start();
+    // Started as the menu starts it; sandboxSwitch false: without the
+    // variable that lets the web view run as root.
+    QProcess* start(const QStringList& arguments = {}, bool sandboxSwitch = true);
     bool waitUntilUp(QProcess& process);
     QString workFolder() const { return m_appData + QStringLiteral("/mail_dat"); }
 
@@ -70,14 +74,16 @@ void TestProgramStart::cleanup()
     m_env.reset();
 }
 
-QProcess* TestProgramStart::start()
+QProcess* TestProgramStart::start(const QStringList& arguments, bool sandboxSwitch)
 {
     auto* process = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!sandboxSwitch)
+        env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(m_program, {});
+    process->start(m_program, arguments);
     m_running << process;
     return process;
 }
@@ -186,6 +192,24 @@ void TestProgramStart::firstStartMakesArchiveAndSettings()
     QVERIFY(again->waitForFinished(10000));
     // Checked last: this process's engine keeps a file it opened to itself.
     QCOMPARE(checkArchive(ArchiveTarget{QString(), archive}), QString());
+}
+
+void TestProgramStart::htmlMailAsRootKeepsTheWindow()
+{
+    if (geteuid() != 0)
+        QSKIP("only the root user meets the web view's refusal");
+    const QString mail = m_env->root() + QStringLiteral("/html.eml");
+    TestEnvironment::writeFile(mail,
+                               "From: a@x.jp\r\nSubject: html\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n"
+                               "<p>HTML</p>\r\n");
+    auto program = start({mail}, false);
+    QVERIFY(waitUntilUp(*program));
+    // The view is made with the first HTML mail, shown once the window is up.
+    QTest::qWait(5000);
+    QCOMPARE(program->state(), QProcess::Running);
+    program->terminate();
+    QVERIFY(program->waitForFinished(10000));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
 }
 
 QTEST_GUILESS_MAIN(TestProgramStart)
