@@ -68,7 +68,7 @@ SendRunReport MailerSendRun::run()
 {
     SendRunReport report;
     Prompt& prompt = m_host.prompt();
-    if (prompt.question(SendRunTexts::question(Question, m_host)) != Prompt::Answer::Yes)
+    if (prompt.question(SendRunTexts::question(Question, m_host), Prompt::Answer::No) != Prompt::Answer::Yes)
         return report;
     const QString program = thunderbirdProgram(thunderbirdPath, installedThunderbird);
     if (m_client == Client::Thunderbird && program.isEmpty()) {

@@ -46,7 +46,7 @@ SendRunReport SmtpSendRun::run()
 {
     SendRunReport report;
     Prompt& prompt = m_host.prompt();
-    if (prompt.question(SendRunTexts::question(Question, m_host)) != Prompt::Answer::Yes)
+    if (prompt.question(SendRunTexts::question(Question, m_host), Prompt::Answer::No) != Prompt::Answer::Yes)
         return report;
     SenderProfile profile = m_host.profile();
     if (profile.body.isEmpty())

@@ -292,6 +292,7 @@ void TestMailerSending::thunderbirdRun()
                           "メール送信中(2/2) TO:ichiro@example.org", "送信中 To:", "メール送信完了"}));
     QCOMPARE(m_host.answers.questions.first(),
              QStringLiteral("[メーラーから送信ボタン］がおされました\r\nこのまま処理を続けますか?\r\n（送信先 2 件）"));
+    QCOMPARE(m_host.answers.defaults.first(), Prompt::Answer::No); // Enter sends nothing
     QCOMPARE(m_host.answers.informations, QStringList{QStringLiteral("送信完了しました")});
 }
 

@@ -148,6 +148,7 @@ void TestSmtpSending::plainOnAnotherPort()
     // The question names how many will get mail.
     QCOMPARE(m_host.answers.questions.first(),
              QStringLiteral("[SMTP送信ボタン］がおされました\r\nこのまま処理を続けますか?\r\n（送信先 2 件）"));
+    QCOMPARE(m_host.answers.defaults.first(), Prompt::Answer::No); // Enter sends nothing
     QCOMPARE(m_host.selectionCleared, 1);
 }
 

@@ -22,9 +22,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontComboBox>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -205,6 +207,18 @@ void TFrmQuillet::buildFontBar()
         swatch.fill(entry.color);
         ColorBox->addItem(QIcon(swatch), entry.name, entry.color);
     }
+    // Only a font that is installed can be chosen: typed text completes
+    // from the list and applies on Enter or a choice, never letter by
+    // letter ("M" used to set a fallback font).
+    FontNameBox->setInsertPolicy(QComboBox::NoInsert);
+    FontNameBox->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    FontNameBox->completer()->setFilterMode(Qt::MatchStartsWith);
+    // The bar is reached with the mouse; when the list or a page closes,
+    // the keyboard focus does not fall into it, where stray typing
+    // replaced the message font.
+    for (QWidget* box :
+         {static_cast<QWidget*>(FontNameBox), static_cast<QWidget*>(FontSizeBox), static_cast<QWidget*>(ColorBox)})
+        box->setFocusPolicy(Qt::ClickFocus);
     FontBar->addWidget(FontNameBox);
     FontBar->addWidget(FontSizeBox);
     m_colorBoxAction = FontBar->addWidget(ColorBox);
@@ -348,7 +362,18 @@ void TFrmQuillet::connectShellActions()
 
     // Each box applies what it holds, and only that: a new size leaves the
     // selection's fonts and colours as they were.
-    connect(FontNameBox, &QFontComboBox::currentFontChanged, this, [this] { fontBarChanged(FontBarPart::Name); });
+    connect(FontNameBox, &QComboBox::activated, this, [this] { fontBarChanged(FontBarPart::Name); });
+    // A typed name that is no installed font goes back to the font the
+    // text pane shows (the box's own current font follows every typed letter).
+    connect(FontNameBox->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (FontNameBox->findText(FontNameBox->currentText(), Qt::MatchFixedString) >= 0)
+            return;
+        const QString shown = QFontInfo(activeEditor()->currentFont()).family();
+        state.FUpdating = true;
+        FontNameBox->setCurrentFont(QFont(shown));
+        FontNameBox->setEditText(shown);
+        state.FUpdating = false;
+    });
     // A size applies when an item is picked or the typed one is finished
     // (Enter, or the box left): typing "14" must not set 1 pt on the way.
     connect(FontSizeBox, &QComboBox::currentIndexChanged, this, [this] { fontBarChanged(FontBarPart::Size); });

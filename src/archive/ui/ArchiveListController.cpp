@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -49,6 +50,11 @@ ArchiveListController::ArchiveListController(MainFrame& window, TDm_Ldb& databas
 
     connect(a->DBConnect, &QAction::triggered, this, &ArchiveListController::DBConnectExecute);
     connect(m_list->grid(), &QAbstractItemView::doubleClicked, this, &ArchiveListController::DBGrid1DblClick);
+    // Enter on a row opens it, as a double click does.
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto* open = new QShortcut(QKeySequence(key), m_list->grid(), nullptr, nullptr, Qt::WidgetShortcut);
+        connect(open, &QShortcut::activated, this, &ArchiveListController::DBGrid1DblClick);
+    }
     connect(m_list->grid()->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &ArchiveListController::DBGrid1TitleClick);
     connect(m_list->grid(), &QAbstractItemView::clicked, this, &ArchiveListController::autoDisplay);
@@ -208,6 +214,8 @@ void ArchiveListController::ShowDBList()
             &ArchiveListController::autoDisplay, Qt::UniqueConnection);
     connect(m_list->grid()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &ArchiveListController::showMatchedAttachment, Qt::UniqueConnection);
+    // The keys go to the list just shown (arrows, Enter), nowhere else.
+    m_list->grid()->setFocus(Qt::OtherFocusReason);
 }
 
 // A message a search found through an attachment: the status bar names it.

@@ -128,7 +128,7 @@ void ExportDeletionController::DelMsgDatExecute()
     const QString question
         = kDeleteQuestion.arg(rows->value(row, QStringLiteral("MESSAGE_SUBJECT")),
                               MessageFields::formatMessageDate(date), rows->value(row, QStringLiteral("SENDER_NAME")));
-    if (m_window.prompt().question(question, Prompt::Answer::Yes) != Prompt::Answer::Yes) {
+    if (m_window.prompt().question(question, Prompt::Answer::No) != Prompt::Answer::Yes) {
         m_window.setStatusText(StatusPanel::Message, kDeleteCancelled);
         return;
     }

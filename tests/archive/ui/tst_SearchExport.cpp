@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFontComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void messageSaveSavesWhatIsDisplayed();
     void attachmentsAreSearchedOnRequest();
     void todaysMailIsInTheDefaultRange();
+    void keysGoToTheListNotTheFontBar();
 
 private:
     // "メッセージの削除", as its menu item and shortcut reach it.
@@ -215,7 +217,7 @@ void TestSearchExport::searchShowsMatchesThenExportAndDelete()
                                                    + QStringLiteral("\r\n【送信者】：山田\r\n")),
              qPrintable(m_prompt.questions.first()));
     QVERIFY(m_prompt.questions.first().endsWith(QStringLiteral("このメールデータを削除しますか?")));
-    QCOMPARE(m_prompt.defaults.first(), Prompt::Answer::Yes);
+    QCOMPARE(m_prompt.defaults.first(), Prompt::Answer::No); // Enter keeps the mail
     QCOMPARE(m_window->statusText(2), QStringLiteral("メッセージデータを削除しました"));
     QCOMPARE(listedSubjects(), QStringList{"ご請求 再送"});
     QCOMPARE(rows("Message_IdxTbl"), 2);
@@ -327,6 +329,38 @@ void TestSearchExport::todaysMailIsInTheDefaultRange()
     search([](TDBSelectFrm& d) { control<QPushButton>(d, "BitBtn1")->click(); });
     QCOMPARE(listedSubjects(), QStringList());
     QCOMPARE(m_window->statusText(2), QStringLiteral("該当するメールはありません（受信日 2020/01/01 ～ 2020/01/31）"));
+}
+
+void TestSearchExport::keysGoToTheListNotTheFontBar()
+{
+    registerMail(1, QStringLiteral("一通目"));
+    registerMail(2, QStringLiteral("二通目"));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto* fontName = control<QFontComboBox>(*m_window, "FontNameBox");
+    const QString fontInUse = fontName->currentText();
+    // DB接続 opens the list with the keyboard in it, also after closing it
+    // (the focus used to fall into the font box then).
+    for (int round = 0; round < 2; ++round) {
+        if (round > 0)
+            m_window->actions()->DBConnect->trigger(); // closes it
+        m_window->actions()->DBConnect->trigger();
+        QTRY_COMPARE(QApplication::focusWidget(), m_list->listWindow()->grid());
+    }
+    // Typing lands in the list; Enter opens the row, as a double click does.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("M"));
+    QCOMPARE(fontName->currentText(), fontInUse);
+    QTest::keyClick(m_list->listWindow()->grid(), Qt::Key_Down);
+    QTest::keyClick(m_list->listWindow()->grid(), Qt::Key_Return);
+    QTRY_VERIFY(m_reading->displayed() && m_reading->displayed()->fromArchive);
+
+    // A typed name that is no installed font goes back to the font in use.
+    fontName->setFocus();
+    fontName->lineEdit()->selectAll();
+    QTest::keyClicks(fontName->lineEdit(), QStringLiteral("NoSuchFontAtAll"));
+    QTest::keyClick(fontName->lineEdit(), Qt::Key_Return);
+    fontName->clearFocus();
+    QCOMPARE(fontName->currentText(), fontInUse);
 }
 
 void TestSearchExport::deletionAnsweredNoChangesNothing()

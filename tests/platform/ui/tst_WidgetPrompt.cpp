@@ -122,6 +122,23 @@ void TestWidgetPrompt::progressWindowIsTitled()
     QCOMPARE(progress.windowTitle(), QStringLiteral("Tallowin 管理"));
     QCOMPARE(progress.windowModality(), Qt::WindowModal);
     QCOMPARE(progress.minimumDuration(), 0);
+
+    // Enter does not press 中止, wherever the focus is; a click does.
+    ProgressWindow run(QStringLiteral("取込中"), QStringLiteral("中止"), 100, &window);
+    window.show();
+    run.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&run));
+    auto* cancel = run.findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("中止"));
+    QSignalSpy cancelled(&run, &QProgressDialog::canceled);
+    QTest::keyClick(&run, Qt::Key_Return);
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    QTest::keyClick(cancel, Qt::Key_Enter);
+    QCOMPARE(cancelled.count(), 0);
+    cancel->click();
+    QCOMPARE(cancelled.count(), 1);
 }
 
 QTEST_MAIN(TestWidgetPrompt)
