@@ -77,8 +77,8 @@ BuiltMessage build(const BulkMessageInput& input)
     std::optional<QByteArray> encodedBody = MailCharsets::encode(body, charset);
     if (charset == MailCharset::Iso2022Jp) {
         bool carried = encodedBody.has_value();
-        QStringList headers{HeaderEncoding::withoutControls(subject),
-                            HeaderEncoding::withoutControls(input.senderName)};
+        QStringList headers{HeaderEncoding::withoutControls(subject), HeaderEncoding::withoutControls(input.senderName),
+                            HeaderEncoding::withoutControls(input.recipient.displayName)};
         for (const auto& a : attachments)
             headers << HeaderEncoding::withoutControls(a.fileName);
         for (qsizetype i = 0; carried && i < headers.size(); ++i)
@@ -93,7 +93,8 @@ BuiltMessage build(const BulkMessageInput& input)
 
     QByteArray head;
     head += HeaderEncoding::mailboxField("From", input.senderName, input.ownAddress, charset);
-    head += "To: " + HeaderEncoding::cleanAddress(input.recipient.address) + "\r\n";
+    // The recipient's name where the entry gives one, as mail readers show it.
+    head += HeaderEncoding::mailboxField("To", input.recipient.displayName, input.recipient.address, charset);
     head += HeaderEncoding::field("Subject", subject, charset);
     const QDateTime date = input.date.isValid() ? input.date : QDateTime::currentDateTime();
     head += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + "\r\n";

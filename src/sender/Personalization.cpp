@@ -45,11 +45,19 @@ QString replaceToName(const QString& body, const QString& name)
     qsizetype from = 0;
     for (qsizetype at = body.indexOf(Placeholders::ToName, 0, Qt::CaseInsensitive); at >= 0;
          at = body.indexOf(Placeholders::ToName, from, Qt::CaseInsensitive)) {
-        out += QStringView(body).mid(from, at - from);
+        // The blank the menu used to put before a placeholder it inserted
+        // at the start of a line is no part of the text (" 山田 太郎 様").
+        qsizetype kept = at;
+        if (at > from && body.at(at - 1) == u' ' && (at - 1 == 0 || body.at(at - 2) == u'\n'))
+            kept = at - 1;
+        out += QStringView(body).mid(from, kept - from);
         out += name;
         from = at + Placeholders::ToName.size();
-        if (dropFollowing)
-            from += honorificAt(body, from);
+        if (dropFollowing) {
+            // Also across the blank the menu put after it: "[$ToName] 様".
+            const bool blank = from < body.size() && body.at(from) == u' ' && honorificAt(body, from + 1) > 0;
+            from += blank ? 1 + honorificAt(body, from + 1) : honorificAt(body, from);
+        }
     }
     out += QStringView(body).mid(from);
     return out;

@@ -17,8 +17,9 @@ const QStringList& honorifics();
 // One recipient's body: the placeholders replaced (without regard to case).
 // Where the recipient's name already ends in an honorific, one that
 // directly follows a replaced "[$ToName]" is left out, so that "[$ToName]様"
-// never reads "山田様様"; nothing else in the body changes ("お客様各位",
-// "皆様へ" stay as written). nullopt when the body is blank: nothing is sent
+// never reads "山田様様" (nor "[$ToName] 様", as the menu inserted it); a
+// blank before a "[$ToName]" that starts a line goes; nothing else in the
+// body changes ("お客様各位", "皆様へ" stay as written). nullopt when the body is blank: nothing is sent
 // to this recipient.
 std::optional<QString> PersonalizeBody(const QString& body, const QString& displayName, const QString& address,
                                        const QString& senderName, const QString& ownAddress);

@@ -2,8 +2,10 @@
 
 #include "base/SafeWrite.h"
 #include "base/TextLines.h"
+#include "sender/ParseRecipient.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace RecipientList {
@@ -14,6 +16,25 @@ std::optional<QString> textToAdd(const QString& typed, const QStringList& entrie
     if (text.isEmpty() || text == QStringLiteral("\u3000") || entries.contains(text, Qt::CaseSensitive))
         return std::nullopt;
     return text;
+}
+
+QString entryProblem(const QString& entry)
+{
+    // An "@" outside quotes (a quoted name may hold one) is an address.
+    int addresses = 0;
+    bool quoted = false;
+    for (const QChar c : entry) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c == u'@' && !quoted)
+            ++addresses;
+    }
+    if (addresses > 1)
+        return SeveralAddresses.arg(entry);
+    static const QRegularExpression form(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
+    if (!form.match(ParseRecipient(entry).address).hasMatch())
+        return NotAnAddress.arg(entry);
+    return QString();
 }
 
 std::optional<QStringList> load(const QString& path)

@@ -17,6 +17,17 @@ inline const QString OwnAddressKept = QStringLiteral("My MailAddressは削除で
 // entry (compared exactly, letter case included).
 std::optional<QString> textToAdd(const QString& typed, const QStringList& entries);
 
+inline const QString NotAnAddress
+    = QStringLiteral("メールアドレスとして読めません: %1\r\n（例: taro@example.jp、\"山田 太郎\" <taro@example.jp>）");
+inline const QString SeveralAddresses
+    = QStringLiteral("1 件に 2 つ以上のアドレスがあります。1 件ずつ追加してください: %1");
+
+// What is wrong with an entry to add, as the user is told; empty when it
+// is one address, optionally with a name and a charset option. A send
+// skips an entry whose address is empty, and mails only the last of two
+// addresses run together.
+QString entryProblem(const QString& entry);
+
 // A list file: UTF-8 (a leading byte-order mark skipped), one entry per
 // line. nullopt when the file cannot be read or is not valid UTF-8.
 std::optional<QStringList> load(const QString& path);

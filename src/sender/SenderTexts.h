@@ -11,6 +11,21 @@ inline const QString kSendingTo = QStringLiteral("送信中 To:");
 inline const QString kRunFailures = QStringLiteral("送信できなかったメールがあります（送信 %1 件、失敗 %2 件）");
 inline const QString kRunUnconfirmed
     = QStringLiteral("送信を確認できなかったメールがあります（送信 %1 件、未確認 %2 件、失敗 %3 件）");
+// The end of a run that did not send everything, on the status bar.
+inline const QString kRunEndedStatus = QStringLiteral("メール送信終了（送信 %1 件、失敗 %2 件）");
+inline const QString kRunEndedUnconfirmedStatus
+    = QStringLiteral("メール送信終了（送信 %1 件、未確認 %2 件、失敗 %3 件）");
+// Why a message could not be sent, before libcurl's and the server's words.
+inline const QString kSmtpHostUnknown = QStringLiteral("サーバー名が見つかりません");
+inline const QString kSmtpCannotConnect = QStringLiteral("接続できません");
+inline const QString kSmtpTimedOut = QStringLiteral("時間切れ（サーバーが応答しません）");
+inline const QString kSmtpLoginDenied = QStringLiteral("認証に失敗しました");
+inline const QString kSmtpCertificate = QStringLiteral("証明書を確認できません");
+inline const QString kSmtpTlsFailed = QStringLiteral("TLS で接続できません");
+inline const QString kSmtpNoTls = QStringLiteral("サーバーが TLS (STARTTLS) に対応していません");
+inline const QString kSmtpConnectionLost = QStringLiteral("通信が途切れました");
+inline const QString kSmtpRefused = QStringLiteral("サーバーに拒否されました");
+inline const QString kSmtpFailed = QStringLiteral("送信できません");
 inline const QString kUnconfirmedHeading = QStringLiteral("送信を確認できませんでした:");
 inline const QString kFailedHeading = QStringLiteral("送信できませんでした:");
 // The Thunderbird route.

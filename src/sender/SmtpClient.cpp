@@ -191,6 +191,38 @@ Attempt attempt(const SmtpSettings& s, int port, bool authenticate, const QByteA
 
 } // namespace
 
+QString failureReason(int curlCode)
+{
+    switch (CURLcode(curlCode)) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return SenderTexts::kSmtpHostUnknown;
+    case CURLE_COULDNT_CONNECT:
+        return SenderTexts::kSmtpCannotConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return SenderTexts::kSmtpTimedOut;
+    case CURLE_LOGIN_DENIED:
+        return SenderTexts::kSmtpLoginDenied;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return SenderTexts::kSmtpCertificate;
+    case CURLE_SSL_CONNECT_ERROR:
+        return SenderTexts::kSmtpTlsFailed;
+    case CURLE_USE_SSL_FAILED:
+        return SenderTexts::kSmtpNoTls;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return SenderTexts::kSmtpConnectionLost;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_UPLOAD_FAILED:
+        return SenderTexts::kSmtpRefused;
+    default:
+        return SenderTexts::kSmtpFailed;
+    }
+}
+
 bool isLoopbackHost(const QString& host)
 {
     QString h = host.trimmed().toLower();
@@ -235,10 +267,12 @@ SmtpOutcome send(const SmtpSettings& settings, const QByteArray& envelopeFrom, c
         a = attempt(settings, port, false, envelopeFrom, envelopeTo, message, pump);
     outcome.ok = a.code == CURLE_OK;
     if (!outcome.ok) {
-        outcome.error = a.error;
+        // The reason in Japanese first, then libcurl's and the server's own words.
+        QString detail = a.error;
         const QString reply = a.transcript.last();
-        if (!reply.isEmpty() && !outcome.error.contains(reply))
-            outcome.error += QStringLiteral(" (") + reply + u')';
+        if (!reply.isEmpty() && !detail.contains(reply))
+            detail += QStringLiteral(" / ") + reply;
+        outcome.error = failureReason(int(a.code)) + QStringLiteral("（") + detail + QStringLiteral("）");
     }
     return outcome;
 }

@@ -65,6 +65,8 @@ enum class TlsMode { StartTlsRequired, Implicit, StartTlsIfOffered, None };
 TlsMode tlsModeForPort(int port);
 // localhost, 127.0.0.0/8, ::1.
 bool isLoopbackHost(const QString& host);
+// Why libcurl's code means a message was not sent, as the user is told.
+QString failureReason(int curlCode);
 
 // pump: called while the transfer runs, so that a window stays usable.
 SmtpOutcome send(const SmtpSettings& settings, const QByteArray& envelopeFrom, const QByteArray& envelopeTo,

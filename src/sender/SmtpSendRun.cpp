@@ -4,6 +4,7 @@
 #include "base/TextLines.h"
 #include "sender/BulkMessage.h"
 #include "sender/HeaderEncoding.h"
+#include "sender/SenderTexts.h"
 
 SmtpSendRun::SmtpSendRun(SendRunHost& host, SmtpSettings settings, SendRunWaits waits)
     : m_host(host)
@@ -94,7 +95,10 @@ SendRunReport SmtpSendRun::run()
         const QString fromName = m_host.profile().connection.fromName;
         record(ownAddress, SendSmtpMessage(fromName, ownAddress, ownAddress, fromName, encode));
     }
-    m_host.progress(SendRunTexts::CompletedStatus);
+    // "完了" only when everything went; otherwise the counts.
+    m_host.progress(report.failures.isEmpty()
+                        ? SendRunTexts::CompletedStatus
+                        : SenderTexts::kRunEndedStatus.arg(report.sent).arg(report.failures.size()));
     if (report.failures.isEmpty())
         prompt.information(report.summary());
     else

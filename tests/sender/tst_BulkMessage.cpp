@@ -26,6 +26,7 @@ struct Decoded
     QString fromName;
     QString fromAddress;
     QString to;
+    QString toName;
     QString body;
     QStringList fileNames;
     QList<QByteArray> contents;
@@ -50,9 +51,11 @@ Decoded decodeWithGMime(const QByteArray& bytes)
         d.fromAddress = QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)));
     }
     InternetAddressList* to = g_mime_message_get_to(message);
-    if (to && internet_address_list_length(to) > 0)
-        d.to = QString::fromUtf8(
-            internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(internet_address_list_get_address(to, 0))));
+    if (to && internet_address_list_length(to) > 0) {
+        InternetAddress* a = internet_address_list_get_address(to, 0);
+        d.to = QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a)));
+        d.toName = QString::fromUtf8(internet_address_get_name(a));
+    }
     GMimePartIter* iter = g_mime_part_iter_new(GMIME_OBJECT(message));
     QList<GMimeObject*> leaves;
     GMimeObject* top = g_mime_message_get_mime_part(message);
@@ -96,7 +99,7 @@ m = email.message_from_bytes(data, policy=email.policy.default)
 name, addr = email.utils.parseaddr(str(email.message_from_bytes(data)['From']))
 name = str(email.header.make_header(email.header.decode_header(name)))
 out = {'subject': str(m['Subject']), 'fromName': name, 'fromAddress': addr,
-       'to': str(m['To']), 'body': '', 'fileNames': [], 'contents': []}
+       'to': email.utils.parseaddr(str(m['To']))[1], 'body': '', 'fileNames': [], 'contents': []}
 for p in m.walk():
     if p.is_multipart():
         continue
@@ -217,6 +220,8 @@ void TestBulkMessage::decodesToTheTypedText()
         QCOMPARE(d.contents.at(0), TestEnvironment::readFile(m_pdf));
         QCOMPARE(d.contents.at(1), TestEnvironment::readFile(m_japaneseFile));
     }
+    // The To header names the recipient as the entry does.
+    QCOMPARE(decodeWithGMime(built.bytes).toName, QStringLiteral("鈴木 花子様"));
     // Every header line stays within 76 characters.
     for (const QByteArray& line : headerBlock(built.bytes).split('\n'))
         QVERIFY2(line.trimmed().size() <= 76, line.constData());

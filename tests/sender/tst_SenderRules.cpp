@@ -225,6 +225,13 @@ void TestSenderRules::personalizeBody_data()
     QTest::newRow("all placeholders, case ignored") << "[$TONAME] [$frmname] [$FrmAddress]"
                                                     << "X"
                                                     << "X 差出人 me@x.jp";
+    // Bodies the menu filled with blanks around the placeholder.
+    QTest::newRow("blank before a placeholder that starts a line") << " [$ToName] 様\n [$ToName]\nよろしく [$ToName]"
+                                                                   << "山田 太郎"
+                                                                   << "山田 太郎 様\n山田 太郎\nよろしく 山田 太郎";
+    QTest::newRow("blank between the name and its doubled honorific") << " [$ToName] 様"
+                                                                      << "山田 太郎様"
+                                                                      << "山田 太郎様";
     QTest::newRow("not right after: kept") << "[$ToName]01234567890様"
                                            << "山田様"
                                            << "山田様01234567890様";

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <curl/curl.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void plainOnAnotherPort();
+    void unreachableServerIsNotReportedAsSent();
     void tlsByPort_data();
     void tlsByPort();
     void certificateIsChecked();
@@ -118,6 +120,30 @@ SmtpSettings TestSmtpSending::settingsFor(const SmtpTestServer& server, int port
     s.caFile = m_certs.filePath(QStringLiteral("ca.pem"));
     s.timeoutSeconds = 30;
     return s;
+}
+
+void TestSmtpSending::unreachableServerIsNotReportedAsSent()
+{
+    // Nothing listens on the port: every message fails, and the run says
+    // so in Japanese, with libcurl's words after the reason.
+    SmtpSettings settings;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = QStringLiteral("2599");
+    settings.timeoutSeconds = 5;
+    const SendRunReport report = SmtpSendRun(m_host, settings).run();
+    QCOMPARE(report.sent, 0);
+    QCOMPARE(report.failures.size(), 3); // two recipients and the closing copy
+    for (const QString& failure : report.failures)
+        QVERIFY2(failure.contains(QStringLiteral(": 接続できません（")), qPrintable(failure));
+    QCOMPARE(m_host.statusLines.last(), QStringLiteral("メール送信終了（送信 0 件、失敗 3 件）"));
+    QVERIFY(!m_host.statusLines.contains(QStringLiteral("メール送信完了")));
+    QVERIFY(m_host.answers.informations.isEmpty());
+    QCOMPARE(m_host.answers.errors.size(), 1);
+
+    // The reasons the user reads for libcurl's other codes.
+    QCOMPARE(SmtpClient::failureReason(CURLE_LOGIN_DENIED), QStringLiteral("認証に失敗しました"));
+    QCOMPARE(SmtpClient::failureReason(CURLE_PEER_FAILED_VERIFICATION), QStringLiteral("証明書を確認できません"));
+    QCOMPARE(SmtpClient::failureReason(CURLE_OPERATION_TIMEDOUT), QStringLiteral("時間切れ（サーバーが応答しません）"));
 }
 
 void TestSmtpSending::plainOnAnotherPort()

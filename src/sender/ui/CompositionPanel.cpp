@@ -162,9 +162,20 @@ QString CompositionPanel::bodyText() const
     return BodyEditor->toPlainText();
 }
 
+// A blank on either side only where it separates the placeholder from a
+// Latin word: Japanese text has none, and a blank at the start of a line
+// began every personalised body with one.
 void CompositionPanel::insertPlaceholder(const QString& placeholder)
 {
-    BodyEditor->textCursor().insertText(u' ' + placeholder + u' ');
+    QTextCursor cursor = BodyEditor->textCursor();
+    const QString text = BodyEditor->toPlainText();
+    const auto isLatin = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
+    const qsizetype before = cursor.selectionStart() - 1;
+    const qsizetype after = cursor.selectionEnd();
+    const bool blankBefore = before >= 0 && before < text.size() && isLatin(text.at(before));
+    const bool blankAfter = after < text.size() && isLatin(text.at(after));
+    cursor.insertText((blankBefore ? QStringLiteral(" ") : QString()) + placeholder
+                      + (blankAfter ? QStringLiteral(" ") : QString()));
 }
 
 void CompositionPanel::setSenderHeaderHeight()

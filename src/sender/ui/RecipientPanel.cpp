@@ -192,9 +192,15 @@ void RecipientPanel::AddExecute()
     const std::optional<QString> text = RecipientList::textToAdd(EntryField->text(), entries());
     if (!text)
         return;
+    // Refused with the reason, the text left in the field to be mended.
+    if (const QString problem = RecipientList::entryProblem(*text); !problem.isEmpty()) {
+        m_window.prompt().information(problem);
+        return;
+    }
     auto* item = new QListWidgetItem(*text, List);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
+    EntryField->clear(); // ready for the next address
 }
 
 void RecipientPanel::listClicked()

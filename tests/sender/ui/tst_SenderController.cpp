@@ -201,9 +201,21 @@ void TestSenderController::addsTicksAndMovesRecipients()
     add(QStringLiteral("a@example.com")); // the same text again
     add(QStringLiteral("A@example.com")); // another case is another entry
     add(QStringLiteral("\u3000"));        // one full-width blank: nothing
-    add(QStringLiteral("\u3000\u3000"));  // two: an entry
-    QCOMPARE(p->entries(), (QStringList{"a@example.com", "A@example.com", "\u3000\u3000"}));
-    QCOMPARE(control<QLineEdit>(p, "EntryField")->text(), QStringLiteral("\u3000\u3000")); // the field keeps its text
+    // What is no single address is refused, saying why, and stays in the field.
+    for (const QString& wrong :
+         {QStringLiteral("not-an-address"), QStringLiteral("\u3000\u3000"),
+          QStringLiteral("a@example.com b@example.com"), QStringLiteral("a@example.com,b@example.com")}) {
+        m_prompt.informations.clear();
+        add(wrong);
+        QCOMPARE(m_prompt.informations.size(), 1);
+        QCOMPARE(control<QLineEdit>(p, "EntryField")->text(), wrong);
+    }
+    QVERIFY(m_prompt.informations.first().startsWith(QStringLiteral("1 件に 2 つ以上のアドレスがあります")));
+    m_prompt.informations.clear();
+    add(QStringLiteral("\"taro@home\" <c@example.com>")); // an "@" in a quoted name is no address
+    QVERIFY(m_prompt.informations.isEmpty());
+    QCOMPARE(control<QLineEdit>(p, "EntryField")->text(), QString()); // added: the field is cleared
+    QCOMPARE(p->entries(), (QStringList{"a@example.com", "A@example.com", "\"taro@home\" <c@example.com>"}));
     QCOMPARE(ticked(p), QStringList());
 
     control<QPushButton>(p, "SelectAllButton")->click();
@@ -218,7 +230,7 @@ void TestSenderController::addsTicksAndMovesRecipients()
     control<QListWidget>(p, "RecipientList")->item(0)->setCheckState(Qt::Checked);
     control<QListWidget>(p, "RecipientList")->setCurrentRow(-1);
     control<QPushButton>(p, "DownButton")->click();
-    QCOMPARE(p->entries(), (QStringList{"A@example.com", "a@example.com", "\u3000\u3000"}));
+    QCOMPARE(p->entries(), (QStringList{"A@example.com", "a@example.com", "\"taro@home\" <c@example.com>"}));
     QCOMPARE(ticked(p), QStringList{"a@example.com"});
     QCOMPARE(control<QListWidget>(p, "RecipientList")->currentRow(), 1);
     QVERIFY(control<QPushButton>(p, "UpButton")->isEnabled());
@@ -235,7 +247,7 @@ void TestSenderController::addsTicksAndMovesRecipients()
     const QRect last
         = control<QListWidget>(p, "RecipientList")->visualItemRect(control<QListWidget>(p, "RecipientList")->item(2));
     QTest::mouseClick(control<QListWidget>(p, "RecipientList")->viewport(), Qt::LeftButton, {}, last.center());
-    QCOMPARE(control<QLineEdit>(p, "EntryField")->text(), QStringLiteral("\u3000\u3000"));
+    QCOMPARE(control<QLineEdit>(p, "EntryField")->text(), QStringLiteral("\"taro@home\" <c@example.com>"));
     QVERIFY(control<QPushButton>(p, "UpButton")->isEnabled());
     QVERIFY(!control<QPushButton>(p, "DownButton")->isEnabled());
     QVERIFY(control<QPushButton>(p, "DelButton")->isEnabled()); // focus entered the list
@@ -352,7 +364,14 @@ void TestSenderController::composesBodyAndAttachments()
     control<QTextEdit>(c, "BodyEditor")->setTextCursor(cursor);
     control<QAction>(c, "InsertC2")->trigger();
     control<QAction>(c, "InsertC3")->trigger();
-    QCOMPARE(c->bodyText(), QStringLiteral(" [$ToName] こんにちは [$FrmName]  [$FrmAddress] "));
+    // No blank at the start of a line or beside Japanese text; one beside a Latin word.
+    QCOMPARE(c->bodyText(), QStringLiteral("[$ToName]こんにちは[$FrmName][$FrmAddress]"));
+    control<QTextEdit>(c, "BodyEditor")->setPlainText(QStringLiteral("Dear"));
+    cursor = control<QTextEdit>(c, "BodyEditor")->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    control<QTextEdit>(c, "BodyEditor")->setTextCursor(cursor);
+    control<QAction>(c, "InsertC1")->trigger();
+    QCOMPARE(c->bodyText(), QStringLiteral("Dear [$ToName]"));
 
     // The sender name keeps its last value when the field is cleared.
     control<QLineEdit>(c, "Msg_FromNameStr")->setText(QStringLiteral("山田 太郎"));
