@@ -84,6 +84,7 @@ inline const QString kSearchCaption = QStringLiteral("DB検索");
 inline const QString kDatesReversed = QStringLiteral("日付範囲がとれません\r\n再度設定してください");
 inline const QString kListCaption = QStringLiteral("DB List View");
 // After a search: the list's caption and the status panel say what it holds.
+inline const QString kCountedCaption = QStringLiteral("DB List View（%1 件）");
 inline const QString kFilteredCaption = QStringLiteral("DB List View（検索結果 %1 件）");
 inline const QString kSearchFound = QStringLiteral("%1 件のメールが該当しました");
 inline const QString kFoundInAttachment = QStringLiteral("添付ファイル「%1」で見つかりました");

@@ -24,7 +24,10 @@ QString operatingSystemLine()
 
 QString aboutNote()
 {
-    return QStringLiteral("本プログラムはE-Mailメーラー,\nOutlook365,GPG4Winなど\nWindows環境に依存します。");
+    // What it uses here: the Windows programs the text once named are not
+    // on this system.
+    return QStringLiteral(
+        "本プログラムは Firebird (アーカイブ),\nGnuPG (暗号化メール), Thunderbird (メーラー送信)\nを利用します。");
 }
 
 } // namespace AppInfo

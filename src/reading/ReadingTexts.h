@@ -7,6 +7,9 @@
 namespace ReadingTexts {
 
 inline const QString kShown = QStringLiteral("メッセージを表示しました");
+// What the empty text pane says while a mail without a text part is shown
+// (in place of the drop prompt, which belongs to an empty window).
+inline const QString kNoTextPart = QStringLiteral("（このメールにはテキスト部分がありません）");
 inline const QString kLoading = QStringLiteral("メッセージを読込中です -- お待ちください");
 inline const QString kRowError = QStringLiteral("データベースデータError");
 inline const QString kDerivedKey = QStringLiteral(

@@ -5,17 +5,19 @@
 
 const std::array<GridColumn, GridLayout::ColumnCount>& GridLayout::builtIn()
 {
+    // Widths for a laptop's 1366 pixels: the subject wide enough for a
+    // typical one, names and addresses narrower, the body what is left.
     static const std::array<GridColumn, ColumnCount> columns{{
         {false, 200, QStringLiteral("MESSAGE_ID"), QStringLiteral("メッセージID")},
-        {true, 200, QStringLiteral("MESSAGE_DATE"), QStringLiteral("受信日時")},
+        {true, 140, QStringLiteral("MESSAGE_DATE"), QStringLiteral("受信日時")},
         {false, 200, QStringLiteral("ACCOUNT_KEY"), QStringLiteral("アカウント(POP)")},
-        {true, 200, QStringLiteral("SENDER_NAME"), QStringLiteral("送信名")},
-        {true, 200, QStringLiteral("SENDER_ADDRESS"), QStringLiteral("送信アドレス")},
-        {true, 200, QStringLiteral("RECIEVE_NAME"), QStringLiteral("受信名")},
-        {true, 200, QStringLiteral("RECIEVE_ADDRESS"), QStringLiteral("受信アドレス")},
-        {true, 200, QStringLiteral("MESSAGE_SUBJECT"), QStringLiteral("題目")},
+        {true, 120, QStringLiteral("SENDER_NAME"), QStringLiteral("送信名")},
+        {true, 160, QStringLiteral("SENDER_ADDRESS"), QStringLiteral("送信アドレス")},
+        {true, 100, QStringLiteral("RECIEVE_NAME"), QStringLiteral("受信名")},
+        {true, 150, QStringLiteral("RECIEVE_ADDRESS"), QStringLiteral("受信アドレス")},
+        {true, 400, QStringLiteral("MESSAGE_SUBJECT"), QStringLiteral("題目")},
         {false, 200, QStringLiteral("MESSAGE_FILENAME"), QStringLiteral("メッセージファイル名")},
-        {true, 200, QStringLiteral("MAILBODY"), QStringLiteral("ボディ")},
+        {true, 300, QStringLiteral("MAILBODY"), QStringLiteral("ボディ")},
     }};
     return columns;
 }
@@ -26,7 +28,7 @@ void GridLayout::read(const IniFile& ini)
         GridColumn& c = columns[i];
         const QString n = QString::number(i);
         c.visible = ini.readBool(SettingsKeys::DBGrid, QStringLiteral("Visible_") + n, true);
-        c.width = ini.readInteger(SettingsKeys::DBGrid, QStringLiteral("Columns_") + n, 200);
+        c.width = ini.readInteger(SettingsKeys::DBGrid, QStringLiteral("Columns_") + n, builtIn()[i].width);
         c.fieldName = ini.readString(SettingsKeys::DBGrid, QStringLiteral("FieldName_") + n, QString());
         c.title = ini.readString(SettingsKeys::DBGrid, QStringLiteral("TitelCaption_") + n, QString());
     }

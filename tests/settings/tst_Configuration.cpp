@@ -83,8 +83,13 @@ void TestConfiguration::defaultsWhenFileIsEmpty()
     // No field names at all: the built-in grid.
     for (int i = 0; i < GridLayout::ColumnCount; ++i) {
         QCOMPARE(s.grid.columns[i].fieldName, GridLayout::builtIn()[i].fieldName);
-        QCOMPARE(s.grid.columns[i].width, 200);
+        QCOMPARE(s.grid.columns[i].width, GridLayout::builtIn()[i].width);
     }
+    // The subject is the widest column shown, addresses and names narrower.
+    const auto width = [&s](int column) { return s.grid.columns[column].width; };
+    QVERIFY(width(7) >= 400);
+    for (const int other : {1, 3, 4, 5, 6, 9})
+        QVERIFY(width(other) < width(7));
 }
 
 void TestConfiguration::roundTripKeepsEveryValue()

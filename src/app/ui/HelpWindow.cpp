@@ -122,6 +122,9 @@ void HelpWindow::showAtTab(int tab)
     Navigation->setCurrentIndex(tab);
     if (m_page->source().isEmpty())
         open(QUrl(QStringLiteral("qthelp://jp.brenvale.tallowin/doc/index.html")));
+    // Opened over the main window's middle, not in a corner of the screen.
+    if (!isVisible() && parentWidget())
+        move(parentWidget()->window()->frameGeometry().center() - QPoint(width() / 2, height() / 2));
     show();
     raise();
     activateWindow();

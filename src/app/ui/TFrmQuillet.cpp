@@ -577,6 +577,7 @@ void TFrmQuillet::ClearMessageView()
         edit->clear();
     Memo1->clear();
     Editor->clear();
+    Editor->setPlaceholderText(kDropPrompt);
     m_actions->Zoom_IncMgn->setEnabled(false);
     m_actions->Zoom_DecMgn->setEnabled(false);
     ListView1->clear();

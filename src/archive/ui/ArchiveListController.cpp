@@ -280,7 +280,10 @@ QString ArchiveListController::nothingFoundText() const
 // The caption says when the list holds a search's result, and how much.
 QString ArchiveListController::listCaption() const
 {
-    return m_dm.isListFiltered() ? kFilteredCaption.arg(m_dm.FDTbl1()->rowCount()) : kListCaption;
+    const int rows = m_dm.FDTbl1() ? m_dm.FDTbl1()->rowCount() : 0;
+    if (m_dm.isListFiltered())
+        return kFilteredCaption.arg(rows);
+    return m_dm.isListOpen() ? kCountedCaption.arg(rows) : kListCaption;
 }
 
 void ArchiveListController::listReopened(int formerRow)

@@ -172,6 +172,7 @@ bool ReadingController::DispEmlFile(const QString& path, const QString& storedNa
     if (!(m_window.state.pmode & PMode::ShownFromArchive))
         m_window.actions()->DBUpdate->setEnabled(displayedIsRegistrable());
     m_window.setStatusText(StatusPanel::Message, statusAfterDisplay());
+    m_window.textPane()->setPlaceholderText(kNoTextPart);
     return true;
 }
 

@@ -514,8 +514,10 @@ void TestMainWindow::aboutWindow()
     QCOMPARE(box.findChild<QLabel*>(QStringLiteral("ProductName"))->text(), QStringLiteral("Tallowin 管理"));
     QVERIFY(box.findChild<QLabel*>(QStringLiteral("Version"))->text().startsWith(QStringLiteral("バージョン: ")));
     QVERIFY(!box.findChild<QLabel*>(QStringLiteral("OperatingSystem"))->text().isEmpty());
-    QCOMPARE(box.findChild<QLabel*>(QStringLiteral("Note"))->text(),
-             QStringLiteral("本プログラムはE-Mailメーラー,\nOutlook365,GPG4Winなど\nWindows環境に依存します。"));
+    QCOMPARE(
+        box.findChild<QLabel*>(QStringLiteral("Note"))->text(),
+        QStringLiteral(
+            "本プログラムは Firebird (アーカイブ),\nGnuPG (暗号化メール), Thunderbird (メーラー送信)\nを利用します。"));
     // No individual folder: the program runs on common settings.
     QCOMPARE(box.settingsButton()->text(), QStringLiteral("個別設定にする"));
     box.settingsButton()->click();

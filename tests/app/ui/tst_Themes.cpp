@@ -238,11 +238,16 @@ void TestThemes::helpOpensFromBothActionsAndFindsAKeyword()
         QVERIFY(QFile::copy(built + u'/' + name, env.programFolder() + QStringLiteral("/help/") + name));
     prompt = RecordingPrompt();
     auto w = makeTestWindow(env, prompt);
+    w->setGeometry(100, 80, 1000, 700);
+    w->show();
     w->actions()->Hcontents->trigger();
     auto* help = w->findChild<HelpWindow*>(QStringLiteral("HelpWindow"));
     QVERIFY(help);
     QVERIFY(prompt.errors.isEmpty());
     QVERIFY(help->isVisible());
+    // Over the main window's middle.
+    const QPoint offset = help->frameGeometry().center() - w->frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() < 40, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     const QTabWidget* navigation = control<QTabWidget>(help, "HelpNavigation");
     QCOMPARE(navigation->tabText(navigation->currentIndex()), QStringLiteral("目次"));
     QTRY_VERIFY(help->currentText().contains(QStringLiteral("Tallowin 管理は")));

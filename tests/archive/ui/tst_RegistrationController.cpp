@@ -333,7 +333,7 @@ void TestRegistrationController::listShowsColumnsFromSettingsAndDisplaysAgain()
     m_window->actions()->DBConnect->trigger();
     QVERIFY(m_window->actions()->DBConnect->isChecked());
     QVERIFY(m_window->state.pmode & PMode::ListOpen);
-    QCOMPARE(tabArea(*m_window)->tabText(tabArea(*m_window)->count() - 1), QStringLiteral("DB List View"));
+    QCOMPARE(tabArea(*m_window)->tabText(tabArea(*m_window)->count() - 1), QStringLiteral("DB List View（2 件）"));
     QCOMPARE(m_window->currentPage(), tabArea(*m_window)->count() - 1);
     QCOMPARE(m_window->statusText(2), QStringLiteral("DBと接続しました"));
     QVERIFY(m_window->actions()->DispMsgDat->isEnabled());
@@ -457,7 +457,8 @@ void TestRegistrationController::floatingListDocksBackWhenClosed()
     list->close();
     QVERIFY(!list->isWindow());
     QVERIFY(!(m_window->state.pmode & PMode::ListFloating));
-    QCOMPARE(tabArea(*m_window)->tabText(tabArea(*m_window)->indexOf(list)), QStringLiteral("DB List View"));
+    QVERIFY(
+        tabArea(*m_window)->tabText(tabArea(*m_window)->indexOf(list)).startsWith(QStringLiteral("DB List View（")));
     // Closing the list while it floats docks it back and removes the page.
     m_list->floatList();
     m_window->actions()->DBConnect->trigger();

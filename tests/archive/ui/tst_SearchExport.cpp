@@ -236,7 +236,7 @@ void TestSearchExport::searchShowsMatchesThenExportAndDelete()
     a->DBConnect->trigger();
     QCOMPARE(listedSubjects(), QStringList{"会議のお知らせ"});
     QCOMPARE(tabArea(*m_window)->tabText(tabArea(*m_window)->indexOf(m_list->listWindow())),
-             QStringLiteral("DB List View"));
+             QStringLiteral("DB List View（1 件）"));
 
     // A search that finds nothing says so, not "DBと接続しました".
     m_search->runDialog = [](TDBSelectFrm& d) {

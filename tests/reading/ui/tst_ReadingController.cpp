@@ -76,6 +76,7 @@ private Q_SLOTS:
     void openingKeepsHostileNamesInsideTheWorkFolder();
     void clearViewClosesWebViewAndEmptiesLists();
     void largeHtmlBodyShows();
+    void emptyTextPaneSaysWhyNotDrop();
     void largeAttachmentShowsAndSavesWhole();
     void noScriptsAndNoRemoteContent();
     void inlinePicturesComeFromTheMessage();
@@ -343,6 +344,21 @@ void TestReadingController::largeHtmlBodyShows()
     m_reading->webView()->view()->page()->toPlainText([&text](const QString& t) { text = t; });
     QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), 15000);
     QVERIFY(text.contains(QStringLiteral("THE-END-MARK")));
+}
+
+void TestReadingController::emptyTextPaneSaysWhyNotDrop()
+{
+    QCOMPARE(m_window->textPane()->placeholderText(),
+             QStringLiteral("ここにメッセージ(ファイル)をドロップしてください"));
+    // An HTML-only mail: the text pane is empty, and does not ask for a drop.
+    QVERIFY(m_reading->DispEmlFile(
+        writeMessage(QStringLiteral("html.eml"), "Content-Type: text/html; charset=UTF-8\r\n\r\n<p>HTML</p>")));
+    QVERIFY(m_window->textPane()->toPlainText().isEmpty());
+    QCOMPARE(m_window->textPane()->placeholderText(), QStringLiteral("（このメールにはテキスト部分がありません）"));
+    // Nothing shown: the drop prompt again.
+    m_window->ClearMessageView();
+    QCOMPARE(m_window->textPane()->placeholderText(),
+             QStringLiteral("ここにメッセージ(ファイル)をドロップしてください"));
 }
 
 void TestReadingController::noScriptsAndNoRemoteContent()

@@ -79,6 +79,7 @@ bool OutlookController::DispMsgFile(const QString& path)
         m_window.actions()->DBUpdate->setEnabled(true);
     m_window.state.OlkFlg = true;
     m_window.setStatusText(StatusPanel::Message, ReadingTexts::kShown);
+    m_window.textPane()->setPlaceholderText(ReadingTexts::kNoTextPart);
     return true;
 }
 
