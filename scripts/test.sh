@@ -10,4 +10,6 @@ bash scripts/check-format.sh
 # stays the last thing printed.
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
-ctest --test-dir build --output-on-failure --timeout 600
+# Two tests at a time on two cores; the few that drive real desktop
+# programs run alone (their properties say so).
+ctest --test-dir build --output-on-failure --timeout 600 -j "$(nproc)"
