@@ -21,6 +21,8 @@ inline const QString kNoDataRow
     = QStringLiteral("このメッセージのファイルはアーカイブにありません\r\n(索引だけが登録されています)");
 inline const QString kReplaceQuestion
     = QStringLiteral("同じ Message ID と日付で、別のメールが登録されています\r\n登録済みのメールを置き換えますか?");
+// The end of a multi-file open or drop.
+inline const QString kRunCounts = QStringLiteral("DB更新: 登録 %1 通、登録済み %2 通、失敗 %3 通");
 inline const QString kReplaceCancelled = QStringLiteral("DB更新を取りやめました (登録済みのメールはそのままです)");
 inline const QString kNoSuchMessage = QStringLiteral("この Message ID と日付のメッセージはアーカイブにありません");
 inline const QString kMissingIdReason = QStringLiteral(" (Message-ID がありません)");
@@ -43,6 +45,8 @@ inline const QString kVerifyUnreadable = QStringLiteral("保存されたメー�
 inline const QString kVerifyKeyDiffers
     = QStringLiteral("保存されたメールから得られるキー (%1, %2) と一致しません (登録時に書誌情報を編集した場合を除く)");
 inline const QString kImportCaption = QStringLiteral("メールボックスの取り込み");
+inline const QString kReplacedNamed = QStringLiteral("置き換えたメール: ");
+inline const QString kReplacedMore = QStringLiteral(" ほか %1 通");
 inline const QString kImportSummary = QStringLiteral("登録 %1 通、置き換え %2 通、登録済み %3 通、登録できず %4 通");
 inline const QString kImportCancelled = QStringLiteral("(途中で取りやめました)");
 inline const QString kImportNoId = QStringLiteral("Message-ID がありません");

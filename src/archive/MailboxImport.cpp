@@ -33,7 +33,25 @@ QString Summary::describe() const
         text += QStringLiteral(" (") + reasons.join(QStringLiteral(", ")) + u')';
     if (cancelled)
         text += u' ' + kImportCancelled;
+    if (!replacedNames.isEmpty()) {
+        text += QStringLiteral("\n") + kReplacedNamed + replacedNames.join(QStringLiteral(", "));
+        if (replaced > replacedNames.size())
+            text += kReplacedMore.arg(replaced - replacedNames.size());
+    }
     return text;
+}
+
+void Summary::nameReplaced(const QStringList& names)
+{
+    for (const QString& name : names) {
+        if (replacedNames.size() < kNamedReplacements)
+            replacedNames << name;
+    }
+}
+
+QString replacementName(const QString& messageId, const QString& subject)
+{
+    return subject.isEmpty() ? messageId : messageId + QStringLiteral("「") + subject + QStringLiteral("」");
 }
 
 namespace {

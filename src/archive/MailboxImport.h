@@ -33,10 +33,17 @@ struct Summary
     qint64 done = 0; // progress through the mailbox (see MailboxReader::Message)
     qint64 total = 0;
 
+    // The messages whose archived file another replaced ("<id>「subject」"),
+    // the first kNamedReplacements of them.
+    QStringList replacedNames;
+    static constexpr int kNamedReplacements = 20;
+    void nameReplaced(const QStringList& names);
+
     int refusedCount() const;
     int handled() const { return registered + replaced + alreadyArchived + refusedCount(); }
     bool ok() const { return error.isEmpty() && refusedCount() == 0 && !cancelled; }
-    // "registered 12, replaced 0, already archived 3, refused 1 (...)".
+    // "registered 12, replaced 0, already archived 3, refused 1 (...)",
+    // then the replaced messages by name.
     QString describe() const;
 };
 
@@ -50,5 +57,8 @@ struct Options
 };
 
 Summary import(TDm_Ldb& dm, const QString& path, const Options& options);
+
+// How a replaced message is named in a summary: "<id>「subject」".
+QString replacementName(const QString& messageId, const QString& subject);
 
 } // namespace MailboxImport

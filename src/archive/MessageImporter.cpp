@@ -97,6 +97,9 @@ bool MessageImporter::store(Prepared prepared)
     } else {
         ++(replaced ? m_summary.replaced : m_summary.registered);
         m_inBatch.insert(tag, prepared.source);
+        if (replaced)
+            m_replacedInBatch.insert(
+                tag, MailboxImport::replacementName(input.fields.Message_ID, input.fields.Message_Subject));
     }
     if (m_batch.full() && !commit())
         return false;
@@ -124,6 +127,10 @@ bool MessageImporter::commit(const std::function<bool(QString* error)>& beforeCo
     m_batch.beforeCommit = beforeCommit;
     const bool ok = m_batch.commit();
     m_batch.beforeCommit = {};
+    // Only what a commit kept is named as replaced.
+    if (ok)
+        m_summary.nameReplaced(m_replacedInBatch.values());
+    m_replacedInBatch.clear();
     if (ok)
         return true;
     m_summary.error = kImportCommitFailed + m_batch.error();

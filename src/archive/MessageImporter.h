@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 
 #include <functional>
 #include <optional>
@@ -68,6 +69,7 @@ private:
     const MailboxImport::Options& m_options;
     RegistrationBatch m_batch;
     MailboxImport::Summary m_summary;
-    QHash<int, Source> m_inBatch; // registered in the open batch, by tag
+    QHash<int, Source> m_inBatch;         // registered in the open batch, by tag
+    QMap<int, QString> m_replacedInBatch; // what each replacement in it replaced, by tag
     int m_lastTag = 0;
 };

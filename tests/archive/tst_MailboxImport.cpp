@@ -331,8 +331,20 @@ void TestMailboxImport::secondRunAddsNothing()
     QCOMPARE(summary.registered, 0);
     QCOMPARE(summary.replaced, 0);
     QCOMPARE(summary.alreadyArchived, 3);
+    QVERIFY(summary.replacedNames.isEmpty());
+
     QCOMPARE(rows("Message_IdxTbl"), 3);
     QCOMPARE(rows("Message_DatTBL"), 3);
+
+    // Other bytes under a key that is archived already replace it, and the
+    // summary names which messages that were.
+    QByteArray changed = mail(2);
+    changed.replace("body of 2", "corrected body of 2");
+    summary = MailboxImport::import(*m_fx.dm, write(QStringLiteral("Corrected"), mbox({changed, mail(4)})), {});
+    QCOMPARE(summary.registered, 1);
+    QCOMPARE(summary.replaced, 1);
+    QCOMPARE(summary.replacedNames, QStringList{QStringLiteral("<box2@example.jp>「message 2」")});
+    QVERIFY(summary.describe().endsWith(QStringLiteral("置き換えたメール: <box2@example.jp>「message 2」")));
 }
 
 void TestMailboxImport::nonRegularFilesAndHugeMessagesAreRefused()

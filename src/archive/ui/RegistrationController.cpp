@@ -103,9 +103,13 @@ void RegistrationController::DBUpdateExecute()
     update->setEnabled(false);
     const Registration::Result result = Registration::registerMessage(m_dm, input, beforeDataRow);
     if (result.ok()) {
+        if (m_run)
+            ++(result.replaced && !result.replacedOther ? m_run->alreadyStored : m_run->registered);
         m_window.setStatusText(StatusPanel::Message, Registration::completionText(result));
         return;
     }
+    if (m_run)
+        ++m_run->failed;
     update->setEnabled(true);
     m_window.prompt().error(result.message);
     m_window.setStatusText(StatusPanel::Message, QString());
@@ -206,11 +210,27 @@ bool RegistrationController::displayChosenFile(const QString& path)
     return shown;
 }
 
+void RegistrationController::beginRun(int files)
+{
+    if (files > 1)
+        m_run = RunTally();
+}
+
+void RegistrationController::endRun()
+{
+    if (!m_run)
+        return;
+    m_window.setStatusText(StatusPanel::Message,
+                           kRunCounts.arg(m_run->registered).arg(m_run->alreadyStored).arg(m_run->failed));
+    m_run.reset();
+}
+
 void RegistrationController::openFiles(const QStringList& files)
 {
     m_window.setPageVisible(MainFrame::Attachment1Page, false);
     m_window.setPageVisible(MainFrame::Attachment2Page, false);
     const int n = int(files.size());
+    beginRun(n);
     int countdown = n;
     bool batch = false;
     bool shown = false;
@@ -233,6 +253,7 @@ void RegistrationController::openFiles(const QStringList& files)
         if (batch || askConfirm(countdown, shownFile))
             m_window.actions()->DBUpdate->trigger();
     }
+    endRun();
 }
 
 // ---------------------------------------------------------------- drop target
@@ -364,6 +385,7 @@ void RegistrationController::dropItems(const QList<DropItem>& items)
     const int n = int(items.size());
     int countdown = n;
     bool batch = false;
+    beginRun(n);
     for (int i = 0; i < n; ++i) {
         const DropItem& item = items.at(i);
         m_window.attachmentList(1)->clear();
@@ -413,5 +435,6 @@ void RegistrationController::dropItems(const QList<DropItem>& items)
             --countdown;
         }
     }
+    endRun();
     m_window.textPane()->show();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+
 #include <QStringList>
+#include <optional>
 
 #include <functional>
 #include <memory>
@@ -57,6 +59,17 @@ private:
     bool askBatch();
     bool askConfirm(int number, const QString& fileName);
     void leaveArchiveList();
+    void beginRun(int files);
+    void endRun();
+
+    // What the "DB更新"s of one multi-file open or drop did, said at its end.
+    struct RunTally
+    {
+        int registered = 0;
+        int alreadyStored = 0; // the same message registered again
+        int failed = 0;
+    };
+    std::optional<RunTally> m_run;
 
     MainFrame& m_window;
     TDm_Ldb& m_dm;
