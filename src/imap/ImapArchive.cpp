@@ -7,6 +7,8 @@
 #include "imap/ImapSession.h"
 #include "imap/ImapTexts.h"
 
+#include <QSet>
+
 using namespace ImapTexts;
 
 namespace ImapArchive {
@@ -66,7 +68,11 @@ private:
     {
         MailboxImport::Options o;
         o.accountRows = m_options.accountRows;
-        o.refused = m_options.refused;
+        o.refused = [this](const MailboxImport::Refusal& r) {
+            m_refusedUids.insert(quint32(r.position));
+            if (m_options.refused)
+                m_options.refused(r);
+        };
         // Commits are this run's, one a fetched batch, each with the
         // folder's state: the importer's own batch never fills.
         o.commitEvery = 1 << 30;
@@ -134,22 +140,33 @@ private:
             return false;
         ImapFolderState::State state{true, examined.uidValidity, sameNumbers ? stored.lastUid : 0};
         const int batch = qMax(1, m_options.commitEvery);
+        // The mark covers only UIDs stored in order from it: after a UID the
+        // server did not send, or one that was refused, it stays below, and
+        // the next run fetches from there (what this run stored after it is
+        // then found archived).
+        bool markHeld = false;
+        m_refusedUids.clear();
         for (qsizetype at = 0; at < uids.size(); at += batch) {
             const QList<quint32> chunk = uids.mid(at, batch);
             bool going = true;
+            QSet<quint32> received;
             const bool fetched = m_session.fetch(
                 chunk,
                 [&](const ImapData::Fetched& f) {
+                    received.insert(f.uid);
                     if (going)
                         going = m_importer.add(f.bytes, storedName(folder.name, f.uid), f.internalDate,
                                                {folder.name, int(f.uid)});
                 },
                 &error);
-            // Only a chunk that came whole moves the folder's mark on; what
-            // came of a broken one is stored, and found archived next time.
-            const bool whole = fetched && going;
-            if (whole)
-                state.lastUid = qMax(state.lastUid, chunk.last());
+            for (const quint32 uid : chunk) {
+                const bool stored = received.contains(uid) && !m_refusedUids.contains(uid);
+                if (!received.contains(uid) && fetched && going)
+                    m_summary.failures << kFolderFailed.arg(folder.name, kUidNotSent.arg(uid));
+                markHeld = markHeld || !stored || !fetched || !going;
+                if (!markHeld)
+                    state.lastUid = qMax(state.lastUid, uid);
+            }
             if (!m_importer.commit(writeState(folder.wireName, state))) {
                 m_summary.failures << m_importer.summary().error;
                 return false;
@@ -191,6 +208,7 @@ private:
     MessageImporter m_importer;
     Summary m_summary;
     QString m_folder;
+    QSet<quint32> m_refusedUids; // of the folder being archived
     int m_done = 0;
     int m_total = 0;
 };

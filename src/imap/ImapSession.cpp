@@ -205,7 +205,22 @@ bool ImapSession::login(const QByteArray& user, const QByteArray& password, QStr
     return finish(tag, "LOGIN", {}, error, tagged);
 }
 
-bool ImapSession::awaitContinuation(const QByteArray& tag, QString* error, ImapResponse* tagged)
+bool ImapSession::commandWithLiteral(const QByteArray& verb, const QByteArray& argument,
+                                     const std::function<void(const ImapResponse&)>& untagged, QString* error)
+{
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
+        *error = kConnectionLost;
+        return false;
+    }
+    const QByteArray tag = 'T' + QByteArray::number(++m_tag);
+    m_socket->write(tag + ' ' + verb + " {" + QByteArray::number(argument.size()) + "}\r\n");
+    if (!awaitContinuation(tag, error, nullptr, verb))
+        return false;
+    m_socket->write(argument + "\r\n");
+    return finish(tag, verb, untagged, error, nullptr);
+}
+
+bool ImapSession::awaitContinuation(const QByteArray& tag, QString* error, ImapResponse* tagged, const QByteArray& verb)
 {
     while (true) {
         ImapResponse response;
@@ -216,7 +231,7 @@ bool ImapSession::awaitContinuation(const QByteArray& tag, QString* error, ImapR
         if (response.tag == tag) {
             if (tagged)
                 *tagged = response;
-            *error = kRefused.arg(QStringLiteral("LOGIN"), QString::fromUtf8(response.statusText));
+            *error = kRefused.arg(QString::fromLatin1(verb), QString::fromUtf8(response.statusText));
             return false;
         }
     }
@@ -275,17 +290,26 @@ bool ImapSession::listFolders(QList<ImapData::Folder>* folders, QString* error)
 bool ImapSession::examine(const QByteArray& wireName, Examined* examined, QString* error)
 {
     *examined = Examined();
-    const bool ok = command(
-        "EXAMINE " + quoted(wireName),
-        [examined](const ImapResponse& r) {
-            if (const auto v = ImapData::responseCode(r, "UIDVALIDITY"))
-                examined->uidValidity = *v;
-            else if (const auto n = ImapData::responseCode(r, "UIDNEXT"))
-                examined->uidNext = *n;
-            else if (r.values.size() == 2 && r.values.at(1).isAtom("EXISTS"))
-                examined->exists = r.values.at(0).text.toUInt();
-        },
-        error);
+    const auto untagged = [examined](const ImapResponse& r) {
+        if (const auto v = ImapData::responseCode(r, "UIDVALIDITY"))
+            examined->uidValidity = *v;
+        else if (const auto n = ImapData::responseCode(r, "UIDNEXT"))
+            examined->uidNext = *n;
+        else if (r.values.size() == 2 && r.values.at(1).isAtom("EXISTS"))
+            examined->exists = r.values.at(0).text.toUInt();
+    };
+    // A name from the server is never sent raw: one with a line break
+    // would end the command there and start another ("T99 DELETE INBOX").
+    // Such a name goes as a literal; NUL cannot go at all.
+    bool ok = false;
+    if (quotable(wireName)) {
+        ok = command("EXAMINE " + quoted(wireName), untagged, error);
+    } else if (wireName.contains('\0')) {
+        *error = kUnsendableName;
+        return false;
+    } else {
+        ok = commandWithLiteral("EXAMINE", wireName, untagged, error);
+    }
     if (ok && examined->uidValidity == 0) {
         *error = kNoUidValidity;
         return false;

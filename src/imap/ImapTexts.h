@@ -23,6 +23,9 @@ inline const QString kNoUidValidity = QStringLiteral("IMAP サーバーがフォ
 
 inline const QString kNoSuchFolder = QStringLiteral("IMAP サーバーにフォルダーがありません: %1");
 inline const QString kFolderFailed = QStringLiteral("フォルダー %1: %2");
+inline const QString kUidNotSent
+    = QStringLiteral("UID %1 のメールをサーバーが送りませんでした（次回もう一度取り込みます）");
+inline const QString kUnsendableName = QStringLiteral("フォルダー名を安全に送れません（NUL 文字を含みます）");
 inline const QString kStateFailed = QStringLiteral("フォルダーの取り込み状況を記録できません: %1");
 
 // The account dialog and the window's run.
