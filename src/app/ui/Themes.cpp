@@ -49,16 +49,27 @@ Colours coloursOf(int number)
 // keeps its contrast whatever a widget sets.
 QString styleSheetOf(int number)
 {
+    // Fusion draws the radio and check marks of a dark ground in shades of
+    // that ground (the or/and choice of DB検索 could not be told apart):
+    // the dark look draws them with its text colour.
+    const QString darkIndicators = QStringLiteral(
+        "QRadioButton::indicator, QCheckBox::indicator { width: 11px; height: 11px;"
+        " border: 1px solid #A8A8A8; background: #2B2B2B; }"
+        "QRadioButton::indicator { border-radius: 6px; }"
+        "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5,"
+        " fy:0.5, stop:0 #F0F0F0, stop:0.5 #F0F0F0, stop:0.6 #2B2B2B, stop:1 #2B2B2B); }"
+        "QCheckBox::indicator:checked { background: #4CC2FF; border-color: #F0F0F0; }");
     switch (number) {
     case 1:
     case 2:
     case 3:
-        return QStringLiteral("QPushButton { border: 1px solid palette(mid); border-radius: 4px; padding: 3px 10px;"
-                              " background: palette(button); }"
-                              "QPushButton:hover { border-color: palette(highlight); }"
-                              "QPushButton:disabled { color: palette(placeholder-text); }"
-                              "QToolTip { color: palette(tool-tip-text); background: palette(tool-tip-base);"
-                              " border: 1px solid palette(mid); }");
+        return (number == 2 ? darkIndicators : QString())
+            + QStringLiteral("QPushButton { border: 1px solid palette(mid); border-radius: 4px; padding: 3px 10px;"
+                             " background: palette(button); }"
+                             "QPushButton:hover { border-color: palette(highlight); }"
+                             "QPushButton:disabled { color: palette(placeholder-text); }"
+                             "QToolTip { color: palette(tool-tip-text); background: palette(tool-tip-base);"
+                             " border: 1px solid palette(mid); }");
     default:
         return QString();
     }

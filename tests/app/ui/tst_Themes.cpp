@@ -18,8 +18,10 @@
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFontComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -55,6 +57,7 @@ private Q_SLOTS:
     void ownColoursAreReadable_data();
     void ownColoursAreReadable();
     void darkLookIgnoresTheStoredBlack();
+    void radioMarksStandOutInTheDarkLook();
     void storedThemeAfterRestart();
     void qtSpeaksJapanese();
     void firstStartFitsTheScreen();
@@ -164,6 +167,43 @@ void TestThemes::darkLookIgnoresTheStoredBlack()
     // The colour box belongs to the system look: hidden and disabled here.
     QVERIFY(!w->findChild<QComboBox*>(QStringLiteral("ColorBox"))->isEnabled());
     QVERIFY(w->close());
+}
+
+// WCAG asks 3:1 of the parts of a control one must see: a radio button's
+// circle, ticked or not, against the ground it is drawn on. The dark look's
+// were shades of its ground (the light looks keep Fusion's own).
+void TestThemes::radioMarksStandOutInTheDarkLook()
+{
+    for (const int theme : {2}) {
+        Themes::apply(*qApp, theme);
+        QWidget ground;
+        auto* layout = new QHBoxLayout(&ground);
+        auto* off = new QRadioButton(QStringLiteral("and 接続"));
+        auto* on = new QRadioButton(QStringLiteral("or 接続"));
+        on->setChecked(true);
+        layout->addWidget(on);
+        layout->addWidget(off);
+        ground.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ground));
+        for (QRadioButton* button : {on, off}) {
+            const QImage image = button->grab().toImage();
+            const QColor back = button->palette().color(QPalette::Window);
+            double best = 1;
+            const int markWidth = qMin(
+                image.width(),
+                button->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) * int(image.devicePixelRatio()) + 4);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < markWidth; ++x)
+                    best = qMax(best, contrast(image.pixelColor(x, y), back));
+            }
+            QVERIFY2(best >= 3.0,
+                     qPrintable(QStringLiteral("theme %1, %2: %3")
+                                    .arg(theme)
+                                    .arg(button->isChecked() ? QStringLiteral("on") : QStringLiteral("off"))
+                                    .arg(best)));
+        }
+    }
+    Themes::apply(*qApp, 0);
 }
 
 void TestThemes::storedThemeAfterRestart()
