@@ -30,6 +30,7 @@ fuzz_one() {
   rm -rf "$corpus"
 }
 
+rm -f build-fuzz/*.status # a job that dies early must not be read by an earlier run's
 targets=()
 for target in build-fuzz/bin/fuzz_*; do
   [[ -f $target && -x $target ]] && targets+=("$target")

@@ -22,7 +22,7 @@ inline const QString kNoDataRow
 inline const QString kReplaceQuestion
     = QStringLiteral("同じ Message ID と日付で、別のメールが登録されています\r\n登録済みのメールを置き換えますか?");
 // The end of a multi-file open or drop.
-inline const QString kRunCounts = QStringLiteral("DB更新: 登録 %1 通、登録済み %2 通、失敗 %3 通");
+inline const QString kRunCounts = QStringLiteral("DB更新: 登録 %1 通、登録済み %2 通、登録せず %3 通、失敗 %4 通");
 inline const QString kReplaceCancelled = QStringLiteral("DB更新を取りやめました (登録済みのメールはそのままです)");
 inline const QString kNoSuchMessage = QStringLiteral("この Message ID と日付のメッセージはアーカイブにありません");
 inline const QString kMissingIdReason = QStringLiteral(" (Message-ID がありません)");

@@ -484,7 +484,8 @@ namespace {
 // it lacks; JIS X 0212 as EUC-JP-MS. Half-width katakana come by ESC ( I
 // or between SO and SI (CP50221/CP50222). A code no table holds becomes
 // U+FFFD. Returns null for escape sequences of the other sets that
-// ISO-2022-JP-2 allows (Chinese, Korean, Latin), which iconv reads.
+// ISO-2022-JP-2 and -3 allow (Chinese, Korean, Latin, JIS X 0213), which
+// iconv reads.
 QString iso2022jp(const QByteArray& bytes)
 {
     enum class Mode { Ascii, Jis0208, Katakana, Jis0212 };
@@ -528,8 +529,8 @@ QString iso2022jp(const QByteArray& bytes)
             } else if (escapeIs(i + 1, "$B") || escapeIs(i + 1, "$@")) {
                 mode = Mode::Jis0208;
                 i += 3;
-            } else if (escapeIs(i + 1, "$(B") || escapeIs(i + 1, "$(Q") || escapeIs(i + 1, "$(O")) {
-                mode = Mode::Jis0208; // JIS X 0213 plane 1 holds JIS X 0208
+            } else if (escapeIs(i + 1, "$(B")) {
+                mode = Mode::Jis0208;
                 i += 4;
             } else if (escapeIs(i + 1, "$(D")) {
                 mode = Mode::Jis0212;
@@ -624,7 +625,10 @@ QString decode(const QByteArray& bytes, const QByteArray& charset)
         if (!isAscii(bytes))
             return decodeUnlabelled(bytes);
         const QString text = iso2022jp(bytes);
-        return text.isNull() ? viaIconv(bytes, "ISO-2022-JP-2", Strictness::Lenient) : text;
+        if (!text.isNull())
+            return text;
+        const bool jisX0213 = bytes.contains("\x1b$(Q") || bytes.contains("\x1b$(O") || bytes.contains("\x1b$(P");
+        return viaIconv(bytes, jisX0213 ? "ISO-2022-JP-3" : "ISO-2022-JP-2", Strictness::Lenient);
     }
     if (name == "euc-jp" || name == "eucjp" || name == "x-euc-jp")
         return eucJpMs(bytes);

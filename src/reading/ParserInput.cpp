@@ -116,6 +116,28 @@ qsizetype scanHeaderBlock(const QByteArray& bytes, qsizetype start, QList<QByteA
     return -1;
 }
 
+// Whether the header block from start names a field every mail has
+// (From, Date, Message-ID, Received ...): what tells a mail's headers from
+// text that merely starts with "Word:".
+bool holdsMailHeader(const QByteArray& bytes, qsizetype start)
+{
+    static const char* const names[] = {"From:",    "Date:", "Message-ID:",   "Received:",    "Return-Path:",
+                                        "Subject:", "To:",   "MIME-Version:", "Delivered-To:"};
+    for (qsizetype at = start; at < bytes.size();) {
+        Line line = lineAt(bytes, at);
+        if (line.end == line.start)
+            return false;
+        while (line.start < line.end && isBlank(bytes.at(line.start)))
+            ++line.start;
+        for (const char* name : names) {
+            if (startsWithCaseless(bytes, line, name))
+                return true;
+        }
+        at = line.next;
+    }
+    return false;
+}
+
 } // namespace
 
 QByteArray prepared(const QByteArray& bytes)
@@ -133,7 +155,8 @@ QByteArray withLineFeeds(const QByteArray& bytes)
 
 QByteArray withHeadersAtStart(const QByteArray& bytes)
 {
-    qsizetype at = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const qsizetype bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    qsizetype at = bom;
     while (at < bytes.size()) {
         const Line line = lineAt(bytes, at);
         if (line.next >= bytes.size() || !isBlankFilled(bytes, line))
@@ -146,8 +169,9 @@ QByteArray withHeadersAtStart(const QByteArray& bytes)
     if (name == 0)
         return bytes;
     // Only where a header follows: anything else is a file without headers,
-    // which the parse reads as a body of its own.
-    if (!isHeaderLine(bytes, lineAt(bytes, name)))
+    // which the parse reads as a body of its own. Past lines left out, the
+    // block must be a mail's (a note "\nTODO: ..." stays a body).
+    if (!isHeaderLine(bytes, lineAt(bytes, name)) || (name > bom && !holdsMailHeader(bytes, name)))
         return bytes;
     return bytes.mid(name);
 }

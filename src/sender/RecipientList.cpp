@@ -20,18 +20,33 @@ std::optional<QString> textToAdd(const QString& typed, const QStringList& entrie
 
 QString entryProblem(const QString& entry)
 {
-    // An "@" outside quotes (a quoted name may hold one) is an address.
+    // Two words that each have an address's form (a name may hold an "@",
+    // as "営業@本社" does, but not a dotted domain after it).
+    static const QRegularExpression dotted(QStringLiteral("^<?[^@\\s<>\"]+@[^@\\s<>\"]+\\.[^@\\s<>\"]+>?(>[JUju])?$"));
+    // Words outside quotes only: a quoted name is a name whatever it holds.
     int addresses = 0;
     bool quoted = false;
+    QString word;
+    const auto endWord = [&] {
+        addresses += dotted.match(word).hasMatch() ? 1 : 0;
+        word.clear();
+    };
     for (const QChar c : entry) {
-        if (c == u'"')
+        if (c == u'"') {
             quoted = !quoted;
-        else if (c == u'@' && !quoted)
-            ++addresses;
+            word.clear();
+        } else if (!quoted && (c.isSpace() || c == u',')) {
+            endWord();
+        } else if (!quoted) {
+            word += c;
+        }
     }
+    endWord();
     if (addresses > 1)
         return SeveralAddresses.arg(entry);
-    static const QRegularExpression form(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
+    // One "@" with text on both sides; a domain without a dot (localhost,
+    // an office's own host) is an address too.
+    static const QRegularExpression form(QStringLiteral("^[^@\\s]+@[^@\\s]+$"));
     if (!form.match(ParseRecipient(entry).address).hasMatch())
         return NotAnAddress.arg(entry);
     return QString();

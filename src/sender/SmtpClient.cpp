@@ -272,7 +272,11 @@ SmtpOutcome send(const SmtpSettings& settings, const QByteArray& envelopeFrom, c
         const QString reply = a.transcript.last();
         if (!reply.isEmpty() && !detail.contains(reply))
             detail += QStringLiteral(" / ") + reply;
-        outcome.error = failureReason(int(a.code)) + QStringLiteral("（") + detail + QStringLiteral("）");
+        // libcurl gives a refused MAIL, RCPT or DATA the code of a failed
+        // send: the server's 4xx or 5xx reply says what it was.
+        const bool refusedByServer = a.code != CURLE_LOGIN_DENIED && (reply.startsWith(u'4') || reply.startsWith(u'5'));
+        outcome.error = (refusedByServer ? SenderTexts::kSmtpRefused : failureReason(int(a.code)))
+            + QStringLiteral("（") + detail + QStringLiteral("）");
     }
     return outcome;
 }

@@ -263,6 +263,12 @@ void TestJapaneseDecoding::iso2022JpAsJapaneseMailersWriteIt_data()
     QTest::newRow("JIS X 0212") << QByteArray("\x1b$(D0!\x1b(B") << QByteArray("ISO-2022-JP-1") << "丂";
     QTest::newRow("Chinese of ISO-2022-JP-2") << QByteArray("\x1b$AVP\x1b(B") << QByteArray("ISO-2022-JP-2") << "中";
     QTest::newRow("code cut off at the end") << QByteArray("\x1b$B$\"$") << QByteArray("ISO-2022-JP") << "あ\uFFFD";
+    // Rows and cells at the edges of the Shift_JIS arithmetic (the trail
+    // byte skips 7F; lead bytes jump from 9F to E0).
+    QTest::newRow("row 5E cell 21, 7E") << QByteArray("\x1b$B^!^~\x1b(B") << QByteArray("ISO-2022-JP") << "沺滌";
+    QTest::newRow("row 5F cells 5F, 60, 7E")
+        << QByteArray("\x1b$B___`_~\x1b(B") << QByteArray("ISO-2022-JP") << "烝烙燼";
+    QTest::newRow("row 74") << QByteArray("\x1b$Bt&\x1b(B") << QByteArray("ISO-2022-JP") << "熙";
     QTest::newRow("code in no table") << QByteArray("\x1b$B)!\x1b(B") << QByteArray("ISO-2022-JP") << "\uFFFD";
 }
 

@@ -348,6 +348,9 @@ void TestMessageDisplay::headersAndPartsOtherReadersKeep_data()
                                      << "Sato"
                                      << "sato@x.jp"
                                      << "body" << none;
+    // Text that only starts with "Word:" after an empty line stays a body.
+    QTest::newRow("a note after an empty line") << QByteArray("\r\nTODO: call back\r\n\r\nlater\r\n") << QString()
+                                                << QString() << QString() << "TODO: call back\n\nlater" << none;
     QTest::newRow("empty and blank lines before the headers") << "\r\n  \r\n" + headers << "s"
                                                               << "Sato"
                                                               << "sato@x.jp"

@@ -126,9 +126,14 @@ void TestSmtpSending::unreachableServerIsNotReportedAsSent()
 {
     // Nothing listens on the port: every message fails, and the run says
     // so in Japanese, with libcurl's words after the reason.
+    // A port just freed: nothing listens there.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
     SmtpSettings settings;
     settings.host = QStringLiteral("127.0.0.1");
-    settings.port = QStringLiteral("2599");
+    settings.port = QString::number(closedPort);
     settings.timeoutSeconds = 5;
     const SendRunReport report = SmtpSendRun(m_host, settings).run();
     QCOMPARE(report.sent, 0);
@@ -373,6 +378,8 @@ void TestSmtpSending::rejectedRecipientIsReported()
     QVERIFY2(
         report.failures.first().contains(QStringLiteral("550 5.1.1 <hanako@example.com>: Recipient address rejected")),
         qPrintable(report.failures.first()));
+    QVERIFY2(report.failures.first().startsWith(QStringLiteral("hanako@example.com: サーバーに拒否されました（")),
+             qPrintable(report.failures.first()));
     QCOMPARE(server.received().size(), 2);
     QVERIFY(m_host.answers.informations.isEmpty());
     QCOMPARE(m_host.answers.errors.size(), 1);

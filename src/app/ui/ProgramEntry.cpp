@@ -57,17 +57,18 @@ int runProgram(int argc, char** argv)
         break;
     }
 
+    // A first start from the menu (no settings of the user's or common
+    // ones yet) makes the empty archive and the settings that point at it,
+    // as the start script does: the window opens connected.
+    // Before the splash, which stays on top of a message box.
+    const DefaultArchiveSetup setup = ensureDefaultArchive(SettingsFolders::locate(programFolder()), programFileName());
+    if (!setup.error.isEmpty())
+        QMessageBox::warning(nullptr, AppInfo::Title, setup.error);
+
     auto splash = std::make_unique<TFrmSplush>(programFolder() + QStringLiteral("Tallowin.jpg"));
     splash->show();
     splash->repaint();
     QApplication::processEvents();
-
-    // A first start from the menu (no settings of the user's or common
-    // ones yet) makes the empty archive and the settings that point at it,
-    // as the start script does: the window opens connected.
-    const DefaultArchiveSetup setup = ensureDefaultArchive(SettingsFolders::locate(programFolder()), programFileName());
-    if (!setup.error.isEmpty())
-        QMessageBox::warning(nullptr, AppInfo::Title, setup.error);
 
     QuilletOptions options;
     options.arguments = arguments;

@@ -74,22 +74,26 @@ void RegistrationController::DBUpdateExecute()
     if (!shown) {
         update->setEnabled(false);
         m_window.setStatusText(StatusPanel::Message, kNothingShown);
+        countSkipped();
         return;
     }
     if (shown->leftEncrypted()) {
         update->setEnabled(false);
         m_window.setStatusText(StatusPanel::Message, PgpTexts::kShownEncrypted);
+        countSkipped();
         return;
     }
     const Registration::Input input = Registration::inputFrom(*shown);
     if (input.fields.Message_ID.trimmed().isEmpty()) {
         m_window.setStatusText(StatusPanel::Message, kEmptyId);
+        countSkipped();
         return;
     }
     if (!input.date.isValid()) {
         // The user can type the date and try again.
         m_window.setStatusText(StatusPanel::Message, kEmptyId);
         m_window.prompt().error(kNoDate);
+        countSkipped();
         return;
     }
     // Registering the same message again replaces it quietly; another one
@@ -97,6 +101,7 @@ void RegistrationController::DBUpdateExecute()
     if (Registration::replacesAnotherMessage(m_dm, input)
         && m_window.prompt().question(kReplaceQuestion, Prompt::Answer::No) != Prompt::Answer::Yes) {
         m_window.setStatusText(StatusPanel::Message, kReplaceCancelled);
+        countSkipped();
         return;
     }
     m_window.setStatusText(StatusPanel::Message, kUpdating);
@@ -216,12 +221,30 @@ void RegistrationController::beginRun(int files)
         m_run = RunTally();
 }
 
+// "DB更新" for the file just shown; one that cannot be registered (left
+// encrypted) counts as not stored.
+void RegistrationController::registerShown()
+{
+    QAction* update = m_window.actions()->DBUpdate;
+    if (update->isEnabled())
+        update->trigger();
+    else
+        countSkipped();
+}
+
+void RegistrationController::countSkipped()
+{
+    if (m_run)
+        ++m_run->skipped;
+}
+
 void RegistrationController::endRun()
 {
     if (!m_run)
         return;
-    m_window.setStatusText(StatusPanel::Message,
-                           kRunCounts.arg(m_run->registered).arg(m_run->alreadyStored).arg(m_run->failed));
+    m_window.setStatusText(
+        StatusPanel::Message,
+        kRunCounts.arg(m_run->registered).arg(m_run->alreadyStored).arg(m_run->skipped).arg(m_run->failed));
     m_run.reset();
 }
 
@@ -240,7 +263,7 @@ void RegistrationController::openFiles(const QStringList& files)
             if (!batch && countdown == n)
                 batch = askBatch();
             if (batch || askConfirm(countdown, shownFile))
-                m_window.actions()->DBUpdate->trigger();
+                registerShown();
             --countdown;
         }
         shown = displayChosenFile(files.at(i));
@@ -251,7 +274,7 @@ void RegistrationController::openFiles(const QStringList& files)
     }
     if (n > 1 && shown) {
         if (batch || askConfirm(countdown, shownFile))
-            m_window.actions()->DBUpdate->trigger();
+            registerShown();
     }
     endRun();
 }
@@ -424,6 +447,7 @@ void RegistrationController::dropItems(const QList<DropItem>& items)
                     a->DBUpdate->trigger();
                 } else {
                     m_window.setStatusText(StatusPanel::Message, kEmptyId);
+                    countSkipped();
                     Delay(300);
                 }
             } else if (askConfirm(countdown, workCopy)) {

@@ -61,12 +61,15 @@ private:
     void leaveArchiveList();
     void beginRun(int files);
     void endRun();
+    void countSkipped();
+    void registerShown();
 
     // What the "DB更新"s of one multi-file open or drop did, said at its end.
     struct RunTally
     {
         int registered = 0;
         int alreadyStored = 0; // the same message registered again
+        int skipped = 0;       // not stored, and said why (no Message-ID or date, a replacement declined)
         int failed = 0;
     };
     std::optional<RunTally> m_run;

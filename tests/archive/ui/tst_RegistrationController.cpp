@@ -231,6 +231,7 @@ void TestRegistrationController::undecryptedMailIsShownButNotRegistered()
     m_prompt.answers = {Prompt::Answer::Yes};
     m_window->actions()->MessageOpen->trigger();
     QCOMPARE(rows("Message_IdxTbl"), 1);
+    QCOMPARE(m_window->statusText(2), QStringLiteral("DB更新: 登録 1 通、登録済み 0 通、登録せず 1 通、失敗 0 通"));
 }
 
 void TestRegistrationController::severalFilesInBatchMode()
@@ -243,14 +244,14 @@ void TestRegistrationController::severalFilesInBatchMode()
     QCOMPARE(m_prompt.defaults.first(), Prompt::Answer::No); // Enter does not register everything
     QCOMPARE(rows("Message_IdxTbl"), 5);
     QCOMPARE(rows("Message_DatTBL"), 5);
-    QCOMPARE(m_window->statusText(2), QStringLiteral("DB更新: 登録 5 通、登録済み 0 通、失敗 0 通"));
+    QCOMPARE(m_window->statusText(2), QStringLiteral("DB更新: 登録 5 通、登録済み 0 通、登録せず 0 通、失敗 0 通"));
     // Again with two of them and a new one: the run ends with what it did.
     m_prompt = RecordingPrompt();
     m_prompt.openAnswers = {{file(1), file(6), file(2)}};
     m_prompt.answers = {Prompt::Answer::Yes};
     m_window->actions()->MessageOpen->trigger();
     QCOMPARE(rows("Message_IdxTbl"), 6);
-    QCOMPARE(m_window->statusText(2), QStringLiteral("DB更新: 登録 1 通、登録済み 2 通、失敗 0 通"));
+    QCOMPARE(m_window->statusText(2), QStringLiteral("DB更新: 登録 1 通、登録済み 2 通、登録せず 0 通、失敗 0 通"));
 }
 
 void TestRegistrationController::severalFilesInConfirmModeCountDown()

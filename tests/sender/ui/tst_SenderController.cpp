@@ -212,6 +212,16 @@ void TestSenderController::addsTicksAndMovesRecipients()
     }
     QVERIFY(m_prompt.informations.first().startsWith(QStringLiteral("1 件に 2 つ以上のアドレスがあります")));
     m_prompt.informations.clear();
+    // An "@" in a name is no second address; a domain needs no dot.
+    for (const QString& right :
+         {QStringLiteral("営業@本社 <d@example.com>"), QStringLiteral("\"x@y.example\" <e@example.com>"),
+          QStringLiteral("admin@localhost")}) {
+        add(right);
+        QVERIFY2(m_prompt.informations.isEmpty(), qPrintable(right + m_prompt.informations.join(u' ')));
+        QCOMPARE(p->entries().last(), right);
+        delete control<QListWidget>(p, "RecipientList")
+            ->takeItem(control<QListWidget>(p, "RecipientList")->count() - 1);
+    }
     add(QStringLiteral("\"taro@home\" <c@example.com>")); // an "@" in a quoted name is no address
     QVERIFY(m_prompt.informations.isEmpty());
     QCOMPARE(control<QLineEdit>(p, "EntryField")->text(), QString()); // added: the field is cleared
