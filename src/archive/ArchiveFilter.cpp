@@ -1,5 +1,8 @@
 #include "archive/ArchiveFilter.h"
 
+#include "archive/ArchiveTexts.h"
+#include "archive/SearchParameters.h"
+
 #include <QDateTime>
 #include <QTime>
 
@@ -137,6 +140,14 @@ QDate monthBefore(const QDate& today)
     // QDate::addMonths keeps the day when it can and otherwise takes the
     // last day of the shorter month: 31 March gives the end of February.
     return today.addMonths(-1);
+}
+
+QString nothingFoundText(const std::optional<ArchiveFilter>& filter)
+{
+    if (!filter || (!filter->from.isValid() && !filter->to.isValid()))
+        return ArchiveTexts::kSearchFoundNothing;
+    const auto day = [](const QDate& date) { return date.isValid() ? date.toString(kSearchDateFormat) : QString(); };
+    return ArchiveTexts::kSearchFoundNothingIn.arg(day(filter->from), day(filter->to));
 }
 
 } // namespace ArchiveSearch

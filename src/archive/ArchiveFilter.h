@@ -64,4 +64,8 @@ SqlCondition condition(const ArchiveFilter& filter);
 // moved back to the last day of a shorter month.
 QDate monthBefore(const QDate& today);
 
+// What a search that found nothing says: with the received dates it
+// searched, where it had any (a range that missed the mail says so).
+QString nothingFoundText(const std::optional<ArchiveFilter>& filter);
+
 } // namespace ArchiveSearch

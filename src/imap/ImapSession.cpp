@@ -189,38 +189,31 @@ bool ImapSession::login(const QByteArray& user, const QByteArray& password, QStr
 {
     if (quotable(user) && quotable(password))
         return command("LOGIN " + quoted(user) + ' ' + quoted(password), {}, error, tagged);
+    return commandWithLiterals("LOGIN", {user, password}, {}, error, tagged);
+}
+
+bool ImapSession::commandWithLiterals(const QByteArray& verb, const QList<QByteArray>& arguments,
+                                      const std::function<void(const ImapResponse&)>& untagged, QString* error,
+                                      ImapResponse* tagged)
+{
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
         *error = kConnectionLost;
         return false;
     }
     // Each literal is sent when the server has said to go on.
     const QByteArray tag = 'T' + QByteArray::number(++m_tag);
-    m_socket->write(tag + " LOGIN {" + QByteArray::number(user.size()) + "}\r\n");
-    if (!awaitContinuation(tag, error, tagged))
-        return false;
-    m_socket->write(user + " {" + QByteArray::number(password.size()) + "}\r\n");
-    if (!awaitContinuation(tag, error, tagged))
-        return false;
-    m_socket->write(password + "\r\n");
-    return finish(tag, "LOGIN", {}, error, tagged);
-}
-
-bool ImapSession::commandWithLiteral(const QByteArray& verb, const QByteArray& argument,
-                                     const std::function<void(const ImapResponse&)>& untagged, QString* error)
-{
-    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
-        *error = kConnectionLost;
-        return false;
+    QByteArray line = tag + ' ' + verb;
+    for (const QByteArray& argument : arguments) {
+        m_socket->write(line + " {" + QByteArray::number(argument.size()) + "}\r\n");
+        if (!awaitContinuation(tag, verb, error, tagged))
+            return false;
+        line = argument;
     }
-    const QByteArray tag = 'T' + QByteArray::number(++m_tag);
-    m_socket->write(tag + ' ' + verb + " {" + QByteArray::number(argument.size()) + "}\r\n");
-    if (!awaitContinuation(tag, error, nullptr, verb))
-        return false;
-    m_socket->write(argument + "\r\n");
-    return finish(tag, verb, untagged, error, nullptr);
+    m_socket->write(line + "\r\n");
+    return finish(tag, verb, untagged, error, tagged);
 }
 
-bool ImapSession::awaitContinuation(const QByteArray& tag, QString* error, ImapResponse* tagged, const QByteArray& verb)
+bool ImapSession::awaitContinuation(const QByteArray& tag, const QByteArray& verb, QString* error, ImapResponse* tagged)
 {
     while (true) {
         ImapResponse response;
@@ -308,7 +301,7 @@ bool ImapSession::examine(const QByteArray& wireName, Examined* examined, QStrin
         *error = kUnsendableName;
         return false;
     } else {
-        ok = commandWithLiteral("EXAMINE", wireName, untagged, error);
+        ok = commandWithLiterals("EXAMINE", {wireName}, untagged, error);
     }
     if (ok && examined->uidValidity == 0) {
         *error = kNoUidValidity;

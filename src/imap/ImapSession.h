@@ -74,12 +74,12 @@ private:
     bool finish(const QByteArray& tag, const QByteArray& name, const std::function<void(const ImapResponse&)>& untagged,
                 QString* error, ImapResponse* tagged);
     bool login(const QByteArray& user, const QByteArray& password, QString* error, ImapResponse* tagged);
-    // A command whose one argument goes as a literal, sent once the server
+    // A command whose arguments go as literals, each sent once the server
     // has said to go on.
-    bool commandWithLiteral(const QByteArray& verb, const QByteArray& argument,
-                            const std::function<void(const ImapResponse&)>& untagged, QString* error);
-    bool awaitContinuation(const QByteArray& tag, QString* error, ImapResponse* tagged,
-                           const QByteArray& verb = "LOGIN");
+    bool commandWithLiterals(const QByteArray& verb, const QList<QByteArray>& arguments,
+                             const std::function<void(const ImapResponse&)>& untagged, QString* error,
+                             ImapResponse* tagged = nullptr);
+    bool awaitContinuation(const QByteArray& tag, const QByteArray& verb, QString* error, ImapResponse* tagged);
     bool readResponse(ImapResponse* response, QString* error);
     bool startTls(const ImapAccount& account, QString* error);
     QString socketError() const;

@@ -66,10 +66,51 @@ QByteArray streamBytes(GMimeStream* stream)
     return out;
 }
 
+// Of several Content-Transfer-Encoding headers of a part (the message's
+// own, for a single body), GMime decodes with the last; the one written
+// with the part's first Content-Type (the type it is shown as) is the
+// first after it, else the first of all. Later top-level types are left
+// out of the parse (ParserInput), their encodings not.
+void useEncodingWrittenWithType(GMimePart* part)
+{
+    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(part));
+    const int count = headers ? g_mime_header_list_get_count(headers) : 0;
+    const char* chosen = nullptr;
+    const char* first = nullptr;
+    int encodings = 0;
+    bool afterType = false;
+    bool typeSeen = false;
+    for (int i = 0; i < count; ++i) {
+        GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
+        const char* name = g_mime_header_get_name(header);
+        if (!name)
+            continue;
+        if (g_ascii_strcasecmp(name, "Content-Type") == 0) {
+            afterType = !typeSeen;
+            typeSeen = true;
+        } else if (g_ascii_strcasecmp(name, "Content-Transfer-Encoding") == 0) {
+            ++encodings;
+            const char* value = g_mime_header_get_value(header);
+            if (!first)
+                first = value;
+            if (afterType && !chosen)
+                chosen = value;
+        }
+    }
+    if (encodings < 2)
+        return;
+    GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
+    const char* value = chosen ? chosen : first;
+    if (wrapper && value)
+        g_mime_data_wrapper_set_encoding(wrapper,
+                                         g_mime_content_encoding_from_string(QByteArray(value).trimmed().constData()));
+}
+
 // The content with its transfer encoding undone. Base64 is decoded here:
 // GMime 3.2.13 stops at padding inside the data.
 QByteArray decodedContent(GMimePart* part)
 {
+    useEncodingWrittenWithType(part);
     GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
     if (!wrapper)
         return {};
@@ -185,44 +226,6 @@ QByteArray charsetParameter(GMimeObject* object)
 {
     const char* charset = object ? g_mime_object_get_content_type_parameter(object, "charset") : nullptr;
     return charset ? QByteArray(charset) : QByteArray();
-}
-
-// Of several Content-Transfer-Encoding headers of a part, GMime decodes
-// with the last; the one written with the part's first Content-Type (the
-// type it is shown as) is the first after it, else the first of all.
-void useEncodingWrittenWithType(GMimePart* part)
-{
-    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(part));
-    const int count = headers ? g_mime_header_list_get_count(headers) : 0;
-    const char* chosen = nullptr;
-    const char* first = nullptr;
-    int encodings = 0;
-    bool afterType = false;
-    bool typeSeen = false;
-    for (int i = 0; i < count; ++i) {
-        GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
-        const char* name = g_mime_header_get_name(header);
-        if (!name)
-            continue;
-        if (g_ascii_strcasecmp(name, "Content-Type") == 0) {
-            afterType = !typeSeen;
-            typeSeen = true;
-        } else if (g_ascii_strcasecmp(name, "Content-Transfer-Encoding") == 0) {
-            ++encodings;
-            const char* value = g_mime_header_get_value(header);
-            if (!first)
-                first = value;
-            if (afterType && !chosen)
-                chosen = value;
-        }
-    }
-    if (encodings < 2)
-        return;
-    GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
-    const char* value = chosen ? chosen : first;
-    if (wrapper && value)
-        g_mime_data_wrapper_set_encoding(wrapper,
-                                         g_mime_content_encoding_from_string(QByteArray(value).trimmed().constData()));
 }
 
 // The raw value of a parameter as the header writes it ("name=..." in
@@ -392,7 +395,6 @@ void MimeMessage::collectParts()
             part.contentId = contentId ? QString::fromUtf8(contentId) : QString();
             if (GMIME_IS_PART(object)) {
                 GMimePart* mimePart = GMIME_PART(object);
-                useEncodingWrittenWithType(mimePart);
                 part.fileName = partFileName(object);
                 // The encrypted data of a PGP/MIME message often comes without
                 // a name; it is listed as its senders' clients name it, so
@@ -427,8 +429,6 @@ void MimeMessage::collectSinglePart(GMimeObject* top)
     MimePart part;
     part.isAttachment = true;
     part.contentType = declared.text;
-    if (GMIME_IS_PART(top))
-        useEncodingWrittenWithType(GMIME_PART(top));
     part.fileName = partFileName(top);
     m_parts.append(part);
     d->partObjects.append(top);

@@ -178,53 +178,33 @@ QByteArray withHeadersAtStart(const QByteArray& bytes)
 
 QByteArray withFirstContentTypeOnly(const QByteArray& bytes)
 {
-    struct Field
-    {
-        qsizetype start;
-        qsizetype next; // after its last continuation line
-        bool type;      // Content-Type, else Content-Transfer-Encoding
-    };
-    QList<Field> fields;
+    // Each later Content-Type of the top block, with its continuation lines.
+    QList<Line> dropped;
+    bool typeSeen = false;
+    bool inDropped = false;
     for (qsizetype at = 0; at < bytes.size();) {
         const Line line = lineAt(bytes, at);
         if (line.end == line.start)
             break;
         if (isBlank(bytes.at(line.start))) {
-            if (!fields.isEmpty() && fields.last().next == line.start)
-                fields.last().next = line.next;
-        } else if (startsWithCaseless(bytes, line, "Content-Type:")) {
-            fields.append({line.start, line.next, true});
-        } else if (startsWithCaseless(bytes, line, "Content-Transfer-Encoding:")) {
-            fields.append({line.start, line.next, false});
+            if (inDropped)
+                dropped.last().next = line.next;
+        } else {
+            const bool type = startsWithCaseless(bytes, line, "Content-Type:");
+            inDropped = type && typeSeen;
+            typeSeen = typeSeen || type;
+            if (inDropped)
+                dropped << line;
         }
         at = line.next;
     }
-    const auto firstType = std::find_if(fields.begin(), fields.end(), [](const Field& f) { return f.type; });
-    const auto countOf = [&](bool type) {
-        return std::count_if(fields.begin(), fields.end(), [&](const Field& f) { return f.type == type; });
-    };
-    if (countOf(true) < 2 && countOf(false) < 2)
+    if (dropped.isEmpty())
         return bytes;
-    // The encoding kept: the first after the type in use and before the
-    // next type, else the first of all.
-    qsizetype keptEncoding = -1;
-    for (auto it = firstType == fields.end() ? fields.begin() : firstType + 1; it != fields.end() && !it->type; ++it) {
-        keptEncoding = it->start;
-        break;
-    }
-    if (keptEncoding < 0) {
-        const auto first = std::find_if(fields.begin(), fields.end(), [](const Field& f) { return !f.type; });
-        keptEncoding = first == fields.end() ? -1 : first->start;
-    }
     QByteArray out;
     qsizetype kept = 0;
-    for (const Field& field : fields) {
-        const bool keep
-            = field.type ? (firstType != fields.end() && field.start == firstType->start) : field.start == keptEncoding;
-        if (keep)
-            continue;
-        out += bytes.mid(kept, field.start - kept);
-        kept = field.next;
+    for (const Line& line : dropped) {
+        out += bytes.mid(kept, line.start - kept);
+        kept = line.next;
     }
     return out + bytes.mid(kept);
 }

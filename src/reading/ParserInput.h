@@ -21,10 +21,8 @@ QByteArray withLineFeeds(const QByteArray& bytes);
 QByteArray withHeadersAtStart(const QByteArray& bytes);
 
 // Of several top-level Content-Type headers the first is the one mail
-// readers follow (GMime takes the last): the later ones are left out. Of
-// several Content-Transfer-Encoding headers the one kept is the first
-// after that Content-Type (else the first of all): the encoding written
-// with the type in use.
+// readers follow (GMime takes the last): the later ones are left out. (Of
+// several encodings, the parse's reader picks the one written with it.)
 QByteArray withFirstContentTypeOnly(const QByteArray& bytes);
 
 // A body part whose header lines run straight into its body, without the

@@ -124,14 +124,7 @@ SendRunReport MailerSendRun::run()
             record(report, r.address, {sent ? Delivery::State::Sent : Delivery::State::Failed, r.address});
         }
     }
-    if (report.failures.isEmpty() && report.unconfirmed.isEmpty())
-        m_host.progress(SendRunTexts::CompletedStatus);
-    else if (report.unconfirmed.isEmpty())
-        m_host.progress(SenderTexts::kRunEndedStatus.arg(report.sent).arg(report.failures.size()));
-    else
-        m_host.progress(SenderTexts::kRunEndedUnconfirmedStatus.arg(report.sent)
-                            .arg(report.unconfirmed.size())
-                            .arg(report.failures.size()));
+    m_host.progress(report.statusLine());
     prompt.information(report.summary());
     return report;
 }

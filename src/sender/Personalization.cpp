@@ -65,6 +65,13 @@ QString replaceToName(const QString& body, const QString& name)
 
 } // namespace
 
+QString placeholderToInsert(const QString& placeholder, QChar before, QChar after)
+{
+    const auto isLatin = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
+    return (isLatin(before) ? QStringLiteral(" ") : QString()) + placeholder
+        + (isLatin(after) ? QStringLiteral(" ") : QString());
+}
+
 std::optional<QString> PersonalizeBody(const QString& body, const QString& displayName, const QString& address,
                                        const QString& senderName, const QString& ownAddress)
 {

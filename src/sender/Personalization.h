@@ -11,6 +11,13 @@ inline const QString FrmName = QStringLiteral("[$FrmName]");
 inline const QString FrmAddress = QStringLiteral("[$FrmAddress]");
 } // namespace Placeholders
 
+// What the body editor's menu inserts for a placeholder between the
+// characters before and after the caret (null when none): a blank on
+// either side only where it parts the placeholder from a Latin word.
+// Japanese text has none, and a blank at the start of a line began every
+// personalised body with one.
+QString placeholderToInsert(const QString& placeholder, QChar before, QChar after);
+
 // The honorifics a name may end in ("様", "さん", "先生", ...).
 const QStringList& honorifics();
 

@@ -29,6 +29,15 @@ QString SendRunReport::summary() const
     return text + utf8;
 }
 
+QString SendRunReport::statusLine() const
+{
+    if (failures.isEmpty() && unconfirmed.isEmpty())
+        return SendRunTexts::CompletedStatus;
+    if (unconfirmed.isEmpty())
+        return SenderTexts::kRunEndedStatus.arg(sent).arg(failures.size());
+    return SenderTexts::kRunEndedUnconfirmedStatus.arg(sent).arg(unconfirmed.size()).arg(failures.size());
+}
+
 QString SendRunTexts::question(const QString& text, SendRunHost& host)
 {
     int count = 0;

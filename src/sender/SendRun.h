@@ -56,6 +56,9 @@ struct SendRunReport
     // "送信完了しました" when every message was sent; otherwise how many
     // were sent, not confirmed and failed, and which, with the reason.
     QString summary() const;
+    // The status bar's last word: "メール送信完了" only when every message
+    // was sent, else the counts.
+    QString statusLine() const;
 };
 
 namespace SendRunTexts {

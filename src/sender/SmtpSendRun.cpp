@@ -4,7 +4,6 @@
 #include "base/TextLines.h"
 #include "sender/BulkMessage.h"
 #include "sender/HeaderEncoding.h"
-#include "sender/SenderTexts.h"
 
 SmtpSendRun::SmtpSendRun(SendRunHost& host, SmtpSettings settings, SendRunWaits waits)
     : m_host(host)
@@ -95,10 +94,7 @@ SendRunReport SmtpSendRun::run()
         const QString fromName = m_host.profile().connection.fromName;
         record(ownAddress, SendSmtpMessage(fromName, ownAddress, ownAddress, fromName, encode));
     }
-    // "完了" only when everything went; otherwise the counts.
-    m_host.progress(report.failures.isEmpty()
-                        ? SendRunTexts::CompletedStatus
-                        : SenderTexts::kRunEndedStatus.arg(report.sent).arg(report.failures.size()));
+    m_host.progress(report.statusLine());
     if (report.failures.isEmpty())
         prompt.information(report.summary());
     else

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void textToAdd();
     void listFileRoundTrip();
     void listFileNotUtf8();
+    void placeholderInsertion();
     void personalizeBody_data();
     void personalizeBody();
     void blankBodyIsNotSent();
@@ -178,6 +179,15 @@ void TestSenderRules::listFileNotUtf8()
     file.close();
     QVERIFY(!RecipientList::load(path).has_value());
     QVERIFY(!RecipientList::load(dir.filePath("missing.txt")).has_value());
+}
+
+void TestSenderRules::placeholderInsertion()
+{
+    // A blank only beside a Latin word: none at a line's start or by Japanese.
+    QCOMPARE(placeholderToInsert(Placeholders::ToName, QChar(), QChar(u'こ')), QStringLiteral("[$ToName]"));
+    QCOMPARE(placeholderToInsert(Placeholders::ToName, QChar(u'\u2029'), QChar()), QStringLiteral("[$ToName]"));
+    QCOMPARE(placeholderToInsert(Placeholders::ToName, QChar(u'r'), QChar()), QStringLiteral(" [$ToName]"));
+    QCOMPARE(placeholderToInsert(Placeholders::FrmName, QChar(u'様'), QChar(u'A')), QStringLiteral("[$FrmName] "));
 }
 
 void TestSenderRules::personalizeBody_data()

@@ -256,7 +256,7 @@ void ArchiveListController::listFiltered()
     a->DBConnect->setChecked(true);
     listReopened(0);
     const int count = m_dm.FDTbl1()->rowCount();
-    QString found = count > 0 ? kSearchFound.arg(count) : nothingFoundText();
+    QString found = count > 0 ? kSearchFound.arg(count) : ArchiveSearch::nothingFoundText(m_dm.listFilter());
     const QString attachment = matchedAttachment(m_list->grid()->currentIndex());
     if (!attachment.isEmpty())
         found += QStringLiteral("。") + kFoundInAttachment.arg(attachment);
@@ -265,16 +265,6 @@ void ArchiveListController::listFiltered()
         m_list->setWindowTitle(listCaption());
     else
         m_window.addTrailingPage(m_list, listCaption());
-}
-
-QString ArchiveListController::nothingFoundText() const
-{
-    const std::optional<ArchiveFilter>& filter = m_dm.listFilter();
-    if (!filter || (!filter->from.isValid() && !filter->to.isValid()))
-        return kSearchFoundNothing;
-    const auto day
-        = [](const QDate& date) { return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : QString(); };
-    return kSearchFoundNothingIn.arg(day(filter->from), day(filter->to));
 }
 
 // The caption says when the list holds a search's result, and how much.

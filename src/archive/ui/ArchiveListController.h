@@ -57,7 +57,6 @@ private:
     QString matchedAttachment(const QModelIndex& current) const;
     void autoDisplayNow();
     QString listCaption() const;
-    QString nothingFoundText() const;
     bool listOpen() const override;
     bool currentRow(QString* id, QDateTime* date) const override;
     QString fetchToWorkFolder(const QString& id, const QDateTime& date) override;

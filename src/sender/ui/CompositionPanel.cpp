@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -162,20 +163,12 @@ QString CompositionPanel::bodyText() const
     return BodyEditor->toPlainText();
 }
 
-// A blank on either side only where it separates the placeholder from a
-// Latin word: Japanese text has none, and a blank at the start of a line
-// began every personalised body with one.
 void CompositionPanel::insertPlaceholder(const QString& placeholder)
 {
     QTextCursor cursor = BodyEditor->textCursor();
-    const QString text = BodyEditor->toPlainText();
-    const auto isLatin = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
-    const qsizetype before = cursor.selectionStart() - 1;
-    const qsizetype after = cursor.selectionEnd();
-    const bool blankBefore = before >= 0 && before < text.size() && isLatin(text.at(before));
-    const bool blankAfter = after < text.size() && isLatin(text.at(after));
-    cursor.insertText((blankBefore ? QStringLiteral(" ") : QString()) + placeholder
-                      + (blankAfter ? QStringLiteral(" ") : QString()));
+    const QTextDocument* document = BodyEditor->document();
+    const QChar before = cursor.selectionStart() > 0 ? document->characterAt(cursor.selectionStart() - 1) : QChar();
+    cursor.insertText(placeholderToInsert(placeholder, before, document->characterAt(cursor.selectionEnd())));
 }
 
 void CompositionPanel::setSenderHeaderHeight()
