@@ -30,17 +30,26 @@ QString safeFileName(const QString& untrustedName)
     const bool onlyDots = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) { return c == u'.'; });
     if (name.isEmpty() || onlyDots)
         return QStringLiteral("_");
-    // Names longer than a file system allows are cut, keeping the extension.
+    // Names longer than a file system allows are cut, keeping the extension:
+    // the stem keeps as many whole characters (never half of a surrogate
+    // pair) as fit, counted in one pass over it.
     constexpr int maxBytes = 240;
-    while (name.toUtf8().size() > maxBytes) {
-        const qsizetype dot = name.lastIndexOf(u'.');
-        qsizetype cut = (dot > 0 && name.size() - dot <= 16) ? dot - 1 : name.size() - 1;
-        // A character outside the BMP goes whole, never half of it.
-        const bool pair = name.at(cut).isLowSurrogate() && cut > 0 && name.at(cut - 1).isHighSurrogate();
-        if (pair)
-            --cut;
-        name.remove(cut, pair ? 2 : 1);
+    if (name.size() * 3 <= maxBytes || name.toUtf8().size() <= maxBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype stemSize = (dot > 0 && name.size() - dot <= 16) ? dot : name.size();
+    qsizetype budget = maxBytes - name.mid(stemSize).toUtf8().size();
+    qsizetype keep = 0;
+    while (keep < stemSize) {
+        const bool pair = name.at(keep).isHighSurrogate() && keep + 1 < stemSize && name.at(keep + 1).isLowSurrogate();
+        const char16_t u = name.at(keep).unicode();
+        const qsizetype bytes = pair ? 4 : (u < 0x80 ? 1 : (u < 0x800 ? 2 : 3));
+        if (bytes > budget)
+            break;
+        budget -= bytes;
+        keep += pair ? 2 : 1;
     }
+    name.remove(keep, stemSize - keep);
     return name;
 }
 

@@ -8,15 +8,73 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace MailboxReader {
 namespace {
 
 constexpr qint64 kLinePiece = 1024 * 1024;
 
+// Lines of an mbox file in pieces of at most kLinePiece bytes, so that a
+// file without line breaks is never read whole. Lines end at LF, or at CR
+// in a file written with CR alone (an old Mac's), which QFile::readLine
+// would return as one line.
+class MboxLines
+{
+public:
+    explicit MboxLines(QFile& file)
+        : m_file(file)
+    {
+        const QByteArray head = file.peek(64 * 1024);
+        m_end = head.contains('\r') && !head.contains('\n') ? '\r' : '\n';
+    }
+
+    bool atEnd() const { return m_at >= m_buffer.size() && m_file.atEnd(); }
+    bool failed() const { return m_file.error() != QFileDevice::NoError; }
+    char lineEnd() const { return m_end; }
+
+    QByteArray next()
+    {
+        if (m_end == '\n')
+            return m_file.readLine(kLinePiece);
+        for (;;) {
+            const qsizetype stop = m_buffer.indexOf(m_end, m_at);
+            const qsizetype available = m_buffer.size() - m_at;
+            if (stop >= 0 && stop - m_at < kLinePiece)
+                return take(stop + 1 - m_at);
+            if (available >= kLinePiece || m_file.atEnd())
+                return take(std::min<qsizetype>(available, kLinePiece));
+            m_buffer = m_buffer.mid(m_at) + m_file.read(kLinePiece);
+            m_at = 0;
+        }
+    }
+
+private:
+    QByteArray take(qsizetype size)
+    {
+        const QByteArray line = m_buffer.mid(m_at, size);
+        m_at += size;
+        return line;
+    }
+
+    QFile& m_file;
+    char m_end = '\n';
+    QByteArray m_buffer;
+    qsizetype m_at = 0;
+};
+
 bool isBlankLine(const QByteArray& line)
 {
-    return line == "\n" || line == "\r\n";
+    return line == "\n" || line == "\r\n" || line == "\r";
+}
+
+// "From sender date": the sender has no blanks, and the date has at least
+// a time and a year. A "From " line in a body ("From now on ...") has not
+// this form, and an mbox writer that did not quote it left it as such.
+bool hasSeparatorForm(const QByteArray& line)
+{
+    static const QRegularExpression form(QStringLiteral("^From \\S+\\s+.*\\b\\d{1,2}:\\d{2}\\b.*\\b\\d{4}\\b"));
+    return form.match(QString::fromLatin1(line.left(256))).hasMatch();
 }
 
 QString readMbox(const QString& path, const std::function<bool(const Message&)>& visit)
@@ -24,6 +82,7 @@ QString readMbox(const QString& path, const std::function<bool(const Message&)>&
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ReadingTexts::kMailboxUnreadable.arg(path, file.errorString());
+    MboxLines lines(file);
     Message message;
     message.mailbox = QFileInfo(path).completeBaseName();
     bool inMessage = false;
@@ -40,18 +99,18 @@ QString readMbox(const QString& path, const std::function<bool(const Message&)>&
         message.unreadable.clear();
         return go;
     };
-    // Lines are read in pieces of at most a megabyte, so that a file without
-    // line breaks is never read whole; only a piece that starts a line can
-    // be a separator.
+    // Only a piece that starts a line can be a separator, and only at the
+    // start of the file or after a blank line.
     bool atLineStart = true;
     const QDateTime fileTime = QFileInfo(file).lastModified();
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine(kLinePiece);
-        if (line.isEmpty() && file.error() != QFileDevice::NoError)
+    while (!lines.atEnd()) {
+        const QByteArray line = lines.next();
+        if (line.isEmpty() && lines.failed())
             return ReadingTexts::kMailboxUnreadable.arg(path, file.errorString());
         const bool startsLine = atLineStart;
-        atLineStart = line.endsWith('\n');
-        if (startsLine && line.startsWith("From ")) {
+        atLineStart = line.endsWith(lines.lineEnd());
+        const bool afterBlank = !inMessage || lastBlank > 0;
+        if (startsLine && afterBlank && line.startsWith("From ") && (!inMessage || hasSeparatorForm(line))) {
             if (!finish())
                 return {};
             inMessage = true;
@@ -63,6 +122,7 @@ QString readMbox(const QString& path, const std::function<bool(const Message&)>&
         }
         if (!inMessage)
             continue; // nothing before the first separator belongs to a message
+        lastBlank = startsLine && isBlankLine(line) ? line.size() : 0;
         if (!message.unreadable.isEmpty())
             continue; // the rest of a message over the size limit
         if (message.bytes.size() + line.size() > kMaxMessageSize) {
@@ -71,7 +131,6 @@ QString readMbox(const QString& path, const std::function<bool(const Message&)>&
             continue;
         }
         message.bytes += line;
-        lastBlank = startsLine && isBlankLine(line) ? line.size() : 0;
     }
     finish();
     return {};

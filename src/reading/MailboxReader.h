@@ -52,10 +52,11 @@ QString storedName(const Message& message);
 // mbox file is read as a stream, never whole into memory. Returns an empty
 // text, or why the mailbox cannot be read.
 //
-// mbox: a message starts after each line that begins with "From " (the
-// separator, not part of the message); body lines the writer quoted as
-// ">From " stay as the file holds them; the blank line that ends a message
-// before the next separator is not part of it; CRLF and LF files alike.
+// mbox: a message starts after a separator line, "From sender date", at the
+// start of the file or after a blank line (the separator is not part of the
+// message); any other line that begins with "From " is body, as are lines
+// the writer quoted as ">From "; the blank line that ends a message before
+// the next separator is not part of it; LF, CRLF and CR-only files alike.
 QString forEachMessage(const QString& path, const std::function<bool(const Message&)>& visit);
 
 } // namespace MailboxReader

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void cleanup();
     void mboxReadsAsPythonDoes_data();
     void mboxReadsAsPythonDoes();
+    void fromLinesInBodiesStayInTheirMessage_data();
+    void fromLinesInBodiesStayInTheirMessage();
     void maildirFoldersAndTree();
     void importRegistersRefusesAndFetchesBack();
     void messagesWithoutIdOrDateImportWhole();
@@ -174,6 +176,33 @@ void TestMailboxImport::mboxReadsAsPythonDoes()
     QCOMPARE(ours, python);
     for (const QByteArray& m : ours)
         QVERIFY(!m.startsWith("From ")); // the separator is not part of a message
+}
+
+void TestMailboxImport::fromLinesInBodiesStayInTheirMessage_data()
+{
+    QTest::addColumn<QByteArray>("box");
+    QTest::addColumn<QList<QByteArray>>("messages");
+    const QByteArray sep = "From MAILER-DAEMON Fri Jan  5 09:03:07 2024\n";
+    const QByteArray head = "Subject: s\n\n";
+    QTest::newRow("From in a paragraph") << sep + head + "Hello,\nFrom now on we ship on Fridays.\n\n" + sep + head
+            + "two\n" << QList<QByteArray>{head + "Hello,\nFrom now on we ship on Fridays.\n", head + "two\n"};
+    QTest::newRow("From after a blank line, not a separator's form")
+        << sep + head + "Dear all,\n\nFrom the desk of Yamada: see you.\n"
+        << QList<QByteArray>{head + "Dear all,\n\nFrom the desk of Yamada: see you.\n"};
+    QTest::newRow("Thunderbird's separator after a blank line")
+        << sep + head + "one\n\nFrom - Fri Jan 05 09:03:07 2024\n" + head + "two\n"
+        << QList<QByteArray>{head + "one\n", head + "two\n"};
+    QTest::newRow("CR line ends (old Mac)")
+        << QByteArray(sep + head + "one\n\n" + sep + head + "two\n").replace('\n', '\r')
+        << QList<QByteArray>{QByteArray(head + "one\n").replace('\n', '\r'),
+                             QByteArray(head + "two\n").replace('\n', '\r')};
+}
+
+void TestMailboxImport::fromLinesInBodiesStayInTheirMessage()
+{
+    QFETCH(QByteArray, box);
+    QFETCH(QList<QByteArray>, messages);
+    QCOMPARE(ourReads(write(QStringLiteral("Inbox"), box)), messages);
 }
 
 void TestMailboxImport::maildirFoldersAndTree()

@@ -140,6 +140,14 @@ void TestAttachmentRules::hostileNamesStayInTheFolder_data()
     QTest::newRow("joiner kept (emoji)") << QStringLiteral("👨\u200D👩.txt") << QStringLiteral("👨\u200D👩.txt");
     QTest::newRow("long name cut whole characters") << QStringLiteral("𠮟").repeated(100) + QStringLiteral(".txt")
                                                     << QStringLiteral("𠮟").repeated(59) + QStringLiteral(".txt");
+    QTest::newRow("long japanese stem") << QStringLiteral("見積").repeated(100) + QStringLiteral(".pdf")
+                                        << QStringLiteral("見積").repeated(39) + QStringLiteral(".pdf");
+    QTest::newRow("long name, no extension")
+        << QStringLiteral("x").repeated(300) + QStringLiteral(".toolongextension") << QStringLiteral("x").repeated(240);
+    // A megabyte-long TNEF attachment name is cut at once, not a character
+    // at a time.
+    QTest::newRow("megabyte name") << QStringLiteral("a").repeated(1 << 20) + QStringLiteral(".txt")
+                                   << QStringLiteral("a").repeated(236) + QStringLiteral(".txt");
 }
 
 void TestAttachmentRules::hostileNamesStayInTheFolder()
