@@ -42,8 +42,10 @@ QString likeTest(const QString& column, const QString& pattern)
 {
     const QString escape = QStringLiteral(" ESCAPE '%1'").arg(QChar(ArchiveSearch::kEscape));
     if (hasCasedLetters(pattern))
-        return QStringLiteral("UPPER(%1) LIKE UPPER(CAST(? AS VARCHAR(8191)))%2").arg(column, escape);
-    return QStringLiteral("%1 LIKE CAST(? AS VARCHAR(8191))%2").arg(column, escape);
+        return QStringLiteral("UPPER(%1) LIKE UPPER(CAST(? AS VARCHAR(%3)))%2")
+            .arg(column, escape)
+            .arg(kMaxPatternLength);
+    return QStringLiteral("%1 LIKE CAST(? AS VARCHAR(%3))%2").arg(column, escape).arg(kMaxPatternLength);
 }
 
 namespace {
@@ -85,6 +87,16 @@ QString bodyTerm(const QString& keywordLine)
     for (const QChar c : keywordLine)
         term += isBlank(c) ? QStringLiteral("%") : escaped(c);
     return term + u'%';
+}
+
+QString tooLongProblem(const ArchiveFilter& filter)
+{
+    const auto tooLong = [](const QString& pattern) { return pattern.size() > kMaxPatternLength; };
+    if (tooLong(likePattern(filter.subject)) || tooLong(likePattern(filter.sender))
+        || std::any_of(filter.bodyLines.begin(), filter.bodyLines.end(),
+                       [&](const QString& line) { return tooLong(bodyTerm(line)); }))
+        return ArchiveTexts::kPatternTooLong.arg(kMaxPatternLength);
+    return {};
 }
 
 SqlCondition condition(const ArchiveFilter& filter)

@@ -57,6 +57,12 @@ QString bodyTerm(const QString& keywordLine);
 // when the pattern holds letters.
 QString likeTest(const QString& column, const QString& pattern);
 
+// The longest LIKE pattern a search binds (the cast in likeTest).
+inline constexpr qsizetype kMaxPatternLength = 8191;
+// Why the filter cannot be searched (a pattern longer than the database
+// compares), or empty.
+QString tooLongProblem(const ArchiveFilter& filter);
+
 // The whole condition of the filter.
 SqlCondition condition(const ArchiveFilter& filter);
 

@@ -249,6 +249,13 @@ bool TDm_Ldb::openList(QString* error)
 
 bool TDm_Ldb::filterList(const ArchiveFilter& filter, QString* error)
 {
+    // Refused before the list changes: the database would cut a longer
+    // pattern and find nothing, which reads as "no such mail".
+    if (const QString problem = ArchiveSearch::tooLongProblem(filter); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     m_listFilter = filter;
     closeList();
     return openList(error);

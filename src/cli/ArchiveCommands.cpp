@@ -741,7 +741,29 @@ bool parse(const Verb& verb, QStringList arguments, Invocation* call)
     return n >= verb.minArguments && (verb.maxArguments < 0 || n <= verb.maxArguments);
 }
 
+// "-h" or "--help" where an option's value cannot stand: "--subject -h"
+// searches for "-h".
+bool asksForHelp(const Verb& verb, const QStringList& arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help"))
+            return true;
+        if (verb.valueOptions.contains(argument) || (verb.takesHost && argument == QLatin1String("--host")))
+            ++i;
+    }
+    return false;
+}
+
 } // namespace
+
+QString archiveVerbNames()
+{
+    QStringList names;
+    for (const auto& [name, verb] : verbs())
+        names << name;
+    return names.join(u'|');
+}
 
 int runArchiveCommand(const QStringList& arguments, CliStreams streams)
 {
@@ -757,7 +779,7 @@ int runArchiveCommand(const QStringList& arguments, CliStreams streams)
     }
     const Verb& verb = it->second;
     const QStringList rest = arguments.mid(1);
-    if (rest.contains(QStringLiteral("-h")) || rest.contains(QStringLiteral("--help"))) {
+    if (asksForHelp(verb, rest)) {
         streams.out << "usage: tallowin-cli " << verb.usage << '\n';
         return 0;
     }

@@ -198,11 +198,7 @@ const std::map<QString, CommandEntry>& commands()
         {QStringLiteral("tnef"), {QStringLiteral("tnef FILE OUTDIR"), unpackTnef}},
         {QStringLiteral("decrypt"), {QStringLiteral("decrypt FILE OUTDIR [--gpg PATH]"), decryptMessage}},
         {QStringLiteral("archive"),
-         {QStringLiteral(
-              "archive create|check|register|list|fetch|search|export|delete|backup|verify|reindex|import|init-default "
-              "... "
-              "(tallowin-cli "
-              "archive for details)"),
+         {QStringLiteral("archive %1 ... (tallowin-cli archive for details)").arg(archiveVerbNames()),
           runArchiveCommand}},
         {QStringLiteral("sender"),
          {QStringLiteral("sender build|send ... (tallowin-cli sender for details)"), runSenderCommand}},

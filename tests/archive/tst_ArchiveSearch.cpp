@@ -574,6 +574,18 @@ void TestArchiveSearch::commandLineSearchExportDelete()
     const QJsonArray rows = QJsonDocument::fromJson(out.toUtf8()).array();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().toObject().value(QStringLiteral("MESSAGE_ID")).toString(), QStringLiteral("a"));
+    // An option's value that looks like a switch is searched for.
+    out = cli({"archive", "search", db, "--subject", "-h"}, &code);
+    QCOMPARE(code, 0);
+    QCOMPARE(QJsonDocument::fromJson(out.toUtf8()).array(), QJsonArray());
+    // A pattern longer than the database compares is refused, not
+    // answered with nothing found.
+    QString tooLong;
+    cli({"archive", "search", db, "--subject", QString(9000, u'請')}, &code, &tooLong);
+    QCOMPARE(code, 1);
+    QVERIFY2(tooLong.contains(QStringLiteral("長すぎます")), qPrintable(tooLong));
+    cli({"archive", "search", db, "--body", QStringLiteral("見積 ").repeated(3000)}, &code, &tooLong);
+    QCOMPARE(code, 1);
     cli({"archive", "search", db, "--from", "5 March"}, &code);
     QCOMPARE(code, 2);
     cli({"archive", "search", db, "--from", "2024/03/10", "--to", "2024/03/01"}, &code);

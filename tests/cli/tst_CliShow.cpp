@@ -73,6 +73,8 @@ void TestCliShow::everyCommandPrintsItsUsage_data()
     QTest::newRow("archive verify -h") << QStringList{archive, "verify", "-h"}
                                        << "usage: tallowin-cli archive verify [--host HOST] DB";
     QTest::newRow("-h") << QStringList{"-h"} << "usage: tallowin-cli COMMAND";
+    QTest::newRow("search's value -h is no switch")
+        << QStringList{archive, "search", "--subject", "-h", "--help"} << "usage: tallowin-cli archive search";
 }
 
 void TestCliShow::everyCommandPrintsItsUsage()
@@ -84,7 +86,13 @@ void TestCliShow::everyCommandPrintsItsUsage()
     cli.start(qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"), arguments);
     QVERIFY(cli.waitForFinished(20000));
     QCOMPARE(cli.exitCode(), 0);
-    QVERIFY2(QString::fromUtf8(cli.readAllStandardOutput()).startsWith(usage), qPrintable(usage));
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    QVERIFY2(out.startsWith(usage), qPrintable(usage));
+    // The general usage names every archive verb.
+    if (arguments == QStringList{"-h"}) {
+        for (const char* verb : {"register", "import", "imap", "reindex", "init-default"})
+            QVERIFY2(out.contains(QLatin1String(verb)), verb);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliShow)
