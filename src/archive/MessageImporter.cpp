@@ -92,6 +92,13 @@ bool MessageImporter::store(Prepared prepared)
     const bool replaced = stored == Registration::StoredState::Different;
     const int tag = ++m_lastTag;
     const Registration::Result result = m_batch.add(input, replaced, tag);
+    if (m_batch.failed()) {
+        // The archive cannot be written: its batch is rolled back (and
+        // named), and the run stops rather than write on.
+        refuse(prepared.source, kImportNotStored, kImportNotStored + u' ' + kImportCommitFailed + m_batch.error());
+        m_summary.error = kImportCommitFailed + m_batch.error();
+        return false;
+    }
     if (!result.ok()) {
         refuse(prepared.source, result.message.section(QStringLiteral("\r\n"), 0, 0));
     } else {

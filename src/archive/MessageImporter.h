@@ -59,6 +59,8 @@ public:
     bool commit(const std::function<bool(QString* error)>& beforeCommit = {});
 
     MailboxImport::Summary& summary() { return m_summary; }
+    // The archive could not be written (its batch is rolled back): stop.
+    bool failed() const { return m_batch.failed(); }
     void refuse(const Source& source, const QString& reason, const QString& detail = QString());
 
 private:

@@ -205,10 +205,12 @@ Result registerMessage(TDm_Ldb& dm, const Input& input, const std::function<bool
     QSqlQuery& query = dm.FDQry();
     // In a transaction of the caller's (a batch of an import), a savepoint
     // makes this message's two rows one unit all the same.
-    if (inCallersTransaction)
-        query.exec(QStringLiteral("SAVEPOINT REGISTRATION"));
-    else
-        db.transaction();
+    const bool begun = inCallersTransaction ? query.exec(QStringLiteral("SAVEPOINT REGISTRATION")) : db.transaction();
+    if (!begun) {
+        const QString reason = inCallersTransaction ? query.lastError().text() : db.lastError().text();
+        query.finish();
+        return failure(Result::Status::IndexFailed, kIndexFailed + reason);
+    }
     const auto fail = [&](Result::Status status, const QString& message) {
         query.finish();
         if (inCallersTransaction)

@@ -27,7 +27,12 @@ public:
     RegistrationBatch(TDm_Ldb& dm, int commitEvery);
 
     // Registers one message into the open batch (begun when none is open).
+    // A failed write of the archive's (a full disk, a lost connection) is
+    // no refusal of the message: the whole batch is rolled back then, lost()
+    // names it, and failed() is true; the caller stops. Writing on past an
+    // I/O error and committing it crashed the engine.
     Registration::Result add(const Registration::Input& input, bool replacesAnother, int tag);
+    bool failed() const { return !m_error.isEmpty(); }
     // The batch holds commitEvery messages: time to commit it.
     bool full() const { return m_pending.size() >= m_commitEvery; }
     // Commits the open batch; false when the commit failed (then the batch
@@ -46,6 +51,8 @@ public:
     QString error() const { return m_error; }
 
 private:
+    void rollBack(const QString& error);
+
     TDm_Ldb& m_dm;
     int m_commitEvery;
     bool m_open = false;

@@ -214,9 +214,13 @@ int registerFiles(const Invocation& call, CliStreams s)
         }
         if (batch.full())
             batch.commit();
+        if (batch.failed())
+            break; // the archive cannot be written: the files left are not tried
     }
     batch.commit();
     flush();
+    if (batch.failed())
+        s.err << "tallowin-cli: stopped, the archive cannot be written: " << batch.error() << '\n';
     return allRegistered ? 0 : 1;
 }
 

@@ -159,6 +159,10 @@ private:
                                                {folder.name, int(f.uid)});
                 },
                 &error);
+            if (m_importer.failed()) {
+                m_summary.failures << m_importer.summary().error;
+                return false;
+            }
             for (const quint32 uid : chunk) {
                 const bool stored = received.contains(uid) && !m_refusedUids.contains(uid);
                 if (!received.contains(uid) && fetched && going)

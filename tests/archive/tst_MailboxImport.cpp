@@ -21,7 +21,6 @@
 #include <QtTest>
 
 #include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -424,11 +423,7 @@ void TestMailboxImport::batchLostAtCommitIsNeitherCountedNorUnnamed()
         m_fx.dm->close();
         const qint64 limit = QFileInfo(m_fx.archive).size() + kilobytes * 1024;
         QProcess p;
-        p.setChildProcessModifier([limit] {
-            ::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of killing
-            const rlimit size{rlim_t(limit), rlim_t(limit)};
-            ::setrlimit(RLIMIT_FSIZE, &size);
-        });
+        limitFileSize(p, limit);
         p.start(qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli"),
                 {QStringLiteral("archive"), QStringLiteral("import"), QStringLiteral("--commit-every"),
                  QStringLiteral("5"), m_fx.archive, path});

@@ -1,3 +1,4 @@
+#include "archive/ArchiveVerification.h"
 #include "archive/Registration.h"
 #include "imap/ImapAccounts.h"
 #include "imap/ImapArchive.h"
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void renumberedFolderIsPassedAgain();
     void droppedConnectionIsResumed();
     void killedCommandLineRunIsCompleted();
+    void fillingDiskMarksOnlyWhatWasStored();
     void storedAccountOnTheCommandLine();
 
 private:
@@ -42,6 +44,8 @@ private:
     // without a Message-ID, some with an attachment.
     void deliverMany(const QString& folder, int count, int first);
     QList<QByteArray> storedBytes() const;
+    // "archive imap" of INBOX over STARTTLS, N messages to a commit.
+    QStringList commandLine(int commitEvery) const;
 
     std::unique_ptr<DovecotTestServer> m_server;
     ArchiveFixture m_archive;
@@ -271,25 +275,7 @@ void TestImapArchive::killedCommandLineRunIsCompleted()
     deliverMany(QString(), 1500, 0);
     m_archive.dm->close();
     const QString cli = qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli");
-    const QString passwordFile = m_archive.env->root() + QStringLiteral("/password");
-    TestEnvironment::writeFile(passwordFile, DovecotTestServer::kPassword.toUtf8() + '\n');
-    const QStringList arguments{QStringLiteral("archive"),
-                                QStringLiteral("imap"),
-                                m_archive.archive,
-                                QStringLiteral("--server"),
-                                QStringLiteral("127.0.0.1"),
-                                QStringLiteral("--port"),
-                                QString::number(m_server->plainPort()),
-                                QStringLiteral("--tls"),
-                                QStringLiteral("starttls"),
-                                QStringLiteral("--user"),
-                                DovecotTestServer::kUser,
-                                QStringLiteral("--password-file"),
-                                passwordFile,
-                                QStringLiteral("--ca-file"),
-                                m_server->caFile(),
-                                QStringLiteral("--commit-every"),
-                                QStringLiteral("10")};
+    const QStringList arguments = commandLine(10);
     QProcess first;
     first.start(cli, arguments);
     QVERIFY(first.waitForStarted());
@@ -308,6 +294,89 @@ void TestImapArchive::killedCommandLineRunIsCompleted()
     QVERIFY2(second.readAllStandardOutput().contains("127.0.0.1: "), "no summary");
     QVERIFY(m_archive.dm->open());
     QCOMPARE(m_archive.rows("Message_IdxTbl"), 1500);
+    QCOMPARE(storedBytes(), sorted(m_server->messages(QString())));
+}
+
+QStringList TestImapArchive::commandLine(int commitEvery) const
+{
+    const QString passwordFile = m_archive.env->root() + QStringLiteral("/password");
+    TestEnvironment::writeFile(passwordFile, DovecotTestServer::kPassword.toUtf8() + '\n');
+    return {QStringLiteral("archive"),
+            QStringLiteral("imap"),
+            m_archive.archive,
+            QStringLiteral("--server"),
+            QStringLiteral("127.0.0.1"),
+            QStringLiteral("--port"),
+            QString::number(m_server->plainPort()),
+            QStringLiteral("--tls"),
+            QStringLiteral("starttls"),
+            QStringLiteral("--user"),
+            DovecotTestServer::kUser,
+            QStringLiteral("--password-file"),
+            passwordFile,
+            QStringLiteral("--ca-file"),
+            m_server->caFile(),
+            QStringLiteral("--commit-every"),
+            QString::number(commitEvery)};
+}
+
+// The disk fills during a run: it stops without a crash, the folder's mark
+// covers only messages stored, the archive verifies clean, and once there
+// is room the next run stores the rest.
+void TestImapArchive::fillingDiskMarksOnlyWhatWasStored()
+{
+    for (int n = 0; n < 300; ++n) {
+        QByteArray filler;
+        for (int i = 0; i < 300; ++i)
+            filler += QByteArray::number((n * 7919 + i * 104729) % 1000003) + (i % 12 ? " " : "\r\n");
+        m_server->deliver(QString(),
+                          "Message-ID: <full" + QByteArray::number(n)
+                              + "@imap.test>\r\nDate: Mon, 1 Jan 2024 09:00:00 +0900\r\n"
+                                "From: a@example.jp\r\nSubject: full "
+                              + QByteArray::number(n) + "\r\n\r\n" + filler + "\r\n");
+    }
+    const QString cli = qEnvironmentVariable("TALLOWIN_BIN_DIR") + QStringLiteral("/tallowin-cli");
+    // Where the limit falls among the engine's page allocations decides
+    // whether a statement or a commit meets it: several limits are tried,
+    // each on a fresh archive.
+    for (const int kilobytes : {100, 197, 294, 779}) {
+        m_archive.tearDown();
+        QVERIFY(m_archive.setUp());
+        m_archive.dm->close();
+        const qint64 limit = QFileInfo(m_archive.archive).size() + kilobytes * 1024;
+        QProcess full;
+        limitFileSize(full, limit);
+        full.start(cli, commandLine(4));
+        QVERIFY(full.waitForFinished(120000));
+        const QByteArray said = full.readAllStandardOutput() + full.readAllStandardError();
+        QCOMPARE(full.exitStatus(), QProcess::NormalExit); // no crash
+        QVERIFY2(full.exitCode() == 1, said.constData());
+        QVERIFY(m_archive.dm->open());
+        int mark = 0;
+        {
+            QSqlQuery q(m_archive.dm->database());
+            QVERIFY(q.exec(QStringLiteral("select max(LAST_UID) from IMAP_FOLDER_STATE")) && q.next());
+            mark = q.value(0).toInt();
+        }
+        const int stored = m_archive.rows("Message_IdxTbl");
+        QVERIFY2(mark <= stored,
+                 qPrintable(QStringLiteral("%1 KB: mark %2, stored %3").arg(kilobytes).arg(mark).arg(stored)));
+        // It stops at the first failed write: what it names as not stored
+        // is at most the batch open then and the message being written.
+        static const QRegularExpression refusedCount(QStringLiteral("登録できず (\\d+) 通"));
+        const QRegularExpressionMatch refused = refusedCount.match(QString::fromUtf8(said));
+        QVERIFY2(refused.hasMatch() && refused.captured(1).toInt() <= 5, said.constData());
+        QVERIFY(stored < 300);
+        const auto report = ArchiveVerification::verify(*m_archive.dm);
+        QVERIFY2(report.ok(), qPrintable(report.problems.value(0).describe()));
+        m_archive.dm->close();
+        QProcess roomy;
+        roomy.start(cli, commandLine(4));
+        QVERIFY(roomy.waitForFinished(120000));
+        QVERIFY2(roomy.exitCode() == 0, roomy.readAllStandardError().constData());
+        QVERIFY(m_archive.dm->open());
+        QCOMPARE(m_archive.rows("Message_IdxTbl"), 300);
+    }
     QCOMPARE(storedBytes(), sorted(m_server->messages(QString())));
 }
 

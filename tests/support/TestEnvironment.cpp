@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -159,4 +161,13 @@ void useProcessWideFirebirdLockFolder()
 {
     static QTemporaryDir folder;
     qputenv("FIREBIRD_LOCK", QFile::encodeName(folder.path()));
+}
+
+void limitFileSize(QProcess& process, qint64 bytes)
+{
+    process.setChildProcessModifier([bytes] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{rlim_t(bytes), rlim_t(bytes)};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+    });
 }

@@ -3,6 +3,7 @@
 #include "settings/SettingsFolders.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -76,6 +77,10 @@ private:
     bool m_asRoot = false;
     bool m_active = false;
 };
+
+// A disk that fills: the process's files may grow to at most bytes, and a
+// write past that fails (EFBIG) instead of killing it.
+void limitFileSize(QProcess& process, qint64 bytes);
 
 // The embedded Firebird engine reads its lock folder once per process; tests
 // that make a new environment per case share one folder for the whole run.
