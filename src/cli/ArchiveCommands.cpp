@@ -612,6 +612,8 @@ int archiveImap(const Invocation& call, CliStreams s)
     const ImapArchive::Summary summary = ImapArchive::run(archive.dm, account, options);
     for (const QString& failure : summary.failures)
         s.err << QString(failure).replace(QLatin1String("\r\n"), QLatin1String(" ")) << '\n';
+    for (const QString& note : summary.notes)
+        s.out << note << '\n';
     s.out << account.host << ": " << summary.messages.describe() << '\n';
     return summary.ok() ? 0 : 1;
 }

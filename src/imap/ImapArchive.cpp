@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <limits>
+
 using namespace ImapTexts;
 
 namespace ImapArchive {
@@ -125,8 +127,18 @@ private:
             return false;
         }
         // A changed UIDVALIDITY numbers every message afresh: all are read
-        // again, and what is archived already is left alone.
-        const bool sameNumbers = stored.known && stored.uidValidity == examined.uidValidity;
+        // again, and what is archived already is left alone. So are UIDs
+        // that went back below the mark under the same UIDVALIDITY (the
+        // server's next UID at or below it), and a mark at the highest UID
+        // there is, past which no new one can be counted.
+        bool sameNumbers = stored.known && stored.uidValidity == examined.uidValidity;
+        if (sameNumbers && stored.lastUid == std::numeric_limits<quint32>::max()) {
+            m_summary.notes << kFullPass.arg(folder.name, kUidAtEnd);
+            sameNumbers = false;
+        } else if (sameNumbers && examined.uidNext != 0 && examined.uidNext <= stored.lastUid) {
+            m_summary.notes << kFullPass.arg(folder.name, kUidsWentBack.arg(stored.lastUid).arg(examined.uidNext));
+            sameNumbers = false;
+        }
         QList<quint32> uids;
         if (!m_session.uidsFrom(sameNumbers ? stored.lastUid + 1 : 1, &uids, &error)) {
             m_summary.failures << kFolderFailed.arg(folder.name, error);

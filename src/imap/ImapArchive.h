@@ -37,6 +37,7 @@ struct Summary
 {
     MailboxImport::Summary messages;
     QStringList failures; // a folder that vanished, a dropped connection ...
+    QStringList notes;    // what the user should know of a run that went well: a full pass, and why
     bool ok() const { return failures.isEmpty() && messages.ok(); }
 };
 

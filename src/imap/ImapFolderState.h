@@ -9,7 +9,9 @@
 // folder's UIDVALIDITY and the highest UID archived under it. Kept in a
 // table of the archive itself (made on first use; no other table changes),
 // written in the transaction that stores the messages it counts, so that a
-// run killed part-way leaves it true.
+// run killed part-way leaves it true. A folder is keyed by its name on the
+// wire, or, when that is longer than the key holds or not ASCII, by a hash
+// of it; the name as the user reads it is kept beside the key.
 namespace ImapFolderState {
 
 struct State
@@ -18,6 +20,9 @@ struct State
     quint32 uidValidity = 0;
     quint32 lastUid = 0;
 };
+
+// The key a folder's row is found by.
+QString folderKey(const QByteArray& wireName);
 
 bool ensureTable(QSqlDatabase db, QString* error);
 State read(QSqlDatabase db, const QString& account, const QByteArray& folder, QString* error);

@@ -26,6 +26,10 @@ inline const QString kFolderFailed = QStringLiteral("フォルダー %1: %2");
 inline const QString kUidNotSent
     = QStringLiteral("UID %1 のメールをサーバーが送りませんでした（次回もう一度取り込みます）");
 inline const QString kUnsendableName = QStringLiteral("フォルダー名を安全に送れません（NUL 文字を含みます）");
+inline const QString kFullPass
+    = QStringLiteral("フォルダー %1: すべてのメールを確認し直しました（アーカイブ済みのメールはそのままです）: %2");
+inline const QString kUidAtEnd = QStringLiteral("UID が上限の 4294967295 に達しています");
+inline const QString kUidsWentBack = QStringLiteral("サーバーの UID が前回の %1 より小さくなりました（次の UID %2）");
 inline const QString kStateFailed = QStringLiteral("フォルダーの取り込み状況を記録できません: %1");
 
 // The account dialog and the window's run.

@@ -4,6 +4,7 @@
 #include "imap/ImapAccounts.h"
 #include "imap/ImapArchive.h"
 #include "imap/ImapFolderState.h"
+#include "imap/ModifiedUtf7.h"
 #include "support/ArchiveFixture.h"
 #include "support/ScriptedImapServer.h"
 
@@ -20,12 +21,21 @@ QString mail(int uid)
         .arg(uid);
 }
 
-QJsonObject folder(const QString& name, int count, const QString& flags = QString())
+// A folder of messages by UID: each UID's message is mail(its number).
+QJsonObject folderOf(const QString& name, const QList<qint64>& uids, const QString& flags = QString(), int offset = 0)
 {
     QJsonObject messages;
-    for (int uid = 1; uid <= count; ++uid)
-        messages.insert(QString::number(uid), mail(uid));
+    for (const qint64 uid : uids)
+        messages.insert(QString::number(uid), mail(int(uid % 100000) + offset));
     return QJsonObject{{"name", name}, {"flags", flags}, {"uidvalidity", 7}, {"messages", messages}};
+}
+
+QJsonObject folder(const QString& name, int count, const QString& flags = QString())
+{
+    QList<qint64> uids;
+    for (int uid = 1; uid <= count; ++uid)
+        uids << uid;
+    return folderOf(name, uids, flags);
 }
 
 } // namespace
@@ -41,9 +51,13 @@ private Q_SLOTS:
     void faultsKeepTheMarkBelowWhatWasNotStored_data();
     void faultsKeepTheMarkBelowWhatWasNotStored();
     void folderNameWithALineBreakIsOneCommand();
+    void longFolderNameIsArchivedAndRemembered();
+    void numbersAtTheEndOrGoingBackPassTheWholeFolder_data();
+    void numbersAtTheEndOrGoingBackPassTheWholeFolder();
 
 private:
     ImapArchive::Summary run(const ScriptedImapServer& server, int commitEvery);
+    ImapArchive::Summary serve(const QJsonObject& scenario, int commitEvery = 10);
     quint32 mark(const QByteArray& folder) const;
 
     ArchiveFixture m_archive;
@@ -61,6 +75,18 @@ ImapArchive::Summary TestImapScripted::run(const ScriptedImapServer& server, int
     ImapArchive::Options options;
     options.commitEvery = commitEvery;
     return ImapArchive::run(*m_archive.dm, account, options);
+}
+
+ImapArchive::Summary TestImapScripted::serve(const QJsonObject& scenario, int commitEvery)
+{
+    ScriptedImapServer server;
+    QString error;
+    if (!server.start(scenario, &error)) {
+        ImapArchive::Summary failed;
+        failed.failures << error;
+        return failed;
+    }
+    return run(server, commitEvery);
 }
 
 quint32 TestImapScripted::mark(const QByteArray& folder) const
@@ -132,6 +158,73 @@ void TestImapScripted::folderNameWithALineBreakIsOneCommand()
     QCOMPARE(server.commands().count(QStringLiteral("EXAMINE")), 2);
     QVERIFY2(summary.ok(), qPrintable(summary.failures.join(u'\n')));
     QCOMPARE(mark(hostile.toLatin1()), quint32(2));
+}
+
+// About 160 Japanese characters: over 400 bytes of modified UTF-7, once
+// more than the archive's folder key held, which stopped every run.
+void TestImapScripted::longFolderNameIsArchivedAndRemembered()
+{
+    const QByteArray wire = ModifiedUtf7::encode(QStringLiteral("取引先/山田商事の見積書").repeated(15));
+    QVERIFY(wire.size() > 400);
+    // The state table as archives made before kept it: without the name.
+    {
+        QSqlQuery q(m_archive.dm->database());
+        QVERIFY(q.exec(QStringLiteral("create table IMAP_FOLDER_STATE (ACCOUNT_KEY varchar(200) character set UTF8 "
+                                      "not null, FOLDER varchar(400) character set ASCII not null, UIDVALIDITY bigint "
+                                      "not null, LAST_UID bigint not null, primary key (ACCOUNT_KEY, FOLDER))")));
+    }
+    const QJsonObject scenario{
+        {"folders",
+         QJsonArray{folder(QStringLiteral("INBOX"), 2),
+                    folderOf(QString::fromLatin1(wire), {1, 2, 3}, QStringLiteral("\\Sent"), 100)}}};
+    ImapArchive::Summary summary = serve(scenario);
+    QVERIFY2(summary.ok(), qPrintable(summary.failures.join(u'\n')));
+    QCOMPARE(summary.messages.registered, 5);
+    QCOMPARE(mark(wire), quint32(3));
+    QCOMPARE(mark("INBOX"), quint32(2));
+    {
+        QSqlQuery q(m_archive.dm->database());
+        QVERIFY(q.exec(QStringLiteral("select FOLDER_NAME from IMAP_FOLDER_STATE where FOLDER starting 'sha256:'")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), ModifiedUtf7::decode(wire));
+    }
+    summary = serve(scenario);
+    QVERIFY2(summary.ok(), qPrintable(summary.failures.join(u'\n')));
+    QCOMPARE(summary.messages.handled(), 0); // remembered: nothing fetched again
+}
+
+void TestImapScripted::numbersAtTheEndOrGoingBackPassTheWholeFolder_data()
+{
+    QTest::addColumn<QList<qint64>>("firstUids");
+    QTest::addColumn<QList<qint64>>("laterUids");
+    QTest::addColumn<int>("laterOffset"); // other messages under the later UIDs
+    QTest::addColumn<int>("registered");
+    QTest::addColumn<int>("alreadyArchived");
+    // "lastUid + 1" was 0 and fetched the folder on every run, unsaid.
+    QTest::newRow("highest UID there is")
+        << QList<qint64>{1, 2, 4294967295} << QList<qint64>{1, 2, 4294967295} << 0 << 0 << 3;
+    // New mail under UIDs below the mark was never fetched, with exit 0.
+    QTest::newRow("UIDs went back") << QList<qint64>{1, 2, 3, 4, 5} << QList<qint64>{1, 2, 3} << 50 << 3 << 0;
+}
+
+void TestImapScripted::numbersAtTheEndOrGoingBackPassTheWholeFolder()
+{
+    QFETCH(QList<qint64>, firstUids);
+    QFETCH(QList<qint64>, laterUids);
+    QFETCH(int, laterOffset);
+    QFETCH(int, registered);
+    QFETCH(int, alreadyArchived);
+    ImapArchive::Summary summary
+        = serve(QJsonObject{{"folders", QJsonArray{folderOf(QStringLiteral("INBOX"), firstUids)}}});
+    QVERIFY2(summary.ok(), qPrintable(summary.failures.join(u'\n')));
+    QVERIFY(summary.notes.isEmpty());
+    summary = serve(
+        QJsonObject{{"folders", QJsonArray{folderOf(QStringLiteral("INBOX"), laterUids, QString(), laterOffset)}}});
+    QVERIFY2(summary.ok(), qPrintable(summary.failures.join(u'\n')));
+    QCOMPARE(summary.messages.registered, registered);
+    QCOMPARE(summary.messages.alreadyArchived, alreadyArchived);
+    QCOMPARE(summary.notes.size(), 1);
+    QVERIFY2(summary.notes.first().contains(QStringLiteral("確認し直しました")), qPrintable(summary.notes.first()));
 }
 
 QTEST_GUILESS_MAIN(TestImapScripted)

@@ -167,7 +167,7 @@ void ImapArchiveController::runEnded()
     const QString text = m_runHost + QStringLiteral(": ") + summary.messages.describe();
     m_window.setStatusText(StatusPanel::Message, text);
     QStringList lines{text};
-    lines << summary.failures;
+    lines << summary.failures << summary.notes;
     lines << refusals.mid(0, kShownRefusals);
     if (refusals.size() > kShownRefusals)
         lines << QStringLiteral("…");
