@@ -216,6 +216,8 @@ int registerFiles(const Invocation& call, CliStreams s)
             batch.commit();
         if (batch.failed())
             break; // the archive cannot be written: the files left are not tried
+        if (TerminationSignal::isPending())
+            break; // what is registered is committed whole below
     }
     batch.commit();
     flush();
@@ -431,9 +433,7 @@ int backupArchive(const Invocation& call, CliStreams s)
         return 1;
     }
     // Ctrl+C, a hang-up or a kill waits while the archive is in its backup
-    // state: the copy stops at its next block and the state is ended. They
-    // are blocked before the engine starts its threads, which inherit it.
-    TerminationSignal::blockInAllThreads();
+    // state: the copy stops at its next block and the state is ended.
     OpenArchive archive;
     if (!openArchive(archive, call.host, source, s))
         return 1;
@@ -510,8 +510,11 @@ int importMailboxes(const Invocation& call, CliStreams s)
         s.out << r.mailbox << " #" << r.position << ": " << r.reason << '\n';
         s.out.flush();
     };
+    options.progress = [](const MailboxImport::Summary&) { return !TerminationSignal::isPending(); };
     bool allImported = true;
     for (const QString& mailbox : arguments) {
+        if (TerminationSignal::isPending())
+            break;
         const MailboxImport::Summary summary = MailboxImport::import(archive.dm, mailbox, options);
         s.out << mailbox << ": " << summary.describe() << '\n';
         if (!summary.error.isEmpty())
@@ -609,6 +612,8 @@ int archiveImap(const Invocation& call, CliStreams s)
         s.out << r.mailbox << " #" << r.position << ": " << r.reason << '\n';
         s.out.flush();
     };
+    options.progress = [](const QString&, int, int) { return !TerminationSignal::isPending(); };
+    options.cancelled = [] { return TerminationSignal::isPending(); };
     const ImapArchive::Summary summary = ImapArchive::run(archive.dm, account, options);
     for (const QString& failure : summary.failures)
         s.err << QString(failure).replace(QLatin1String("\r\n"), QLatin1String(" ")) << '\n';
@@ -644,6 +649,7 @@ struct Verb
     QStringList flags; // switches without a value
     int (*run)(const Invocation&, CliStreams);
     QStringList valueOptions = {}; // options followed by a value
+    bool writes = true;            // false: it only reads, and a signal ends it at once
 };
 
 const std::map<QString, Verb>& verbs()
@@ -660,8 +666,9 @@ const std::map<QString, Verb>& verbs()
           registerFiles,
           {QStringLiteral("--commit-every")}}},
         {QStringLiteral("list"),
-         {"archive list [--host HOST] [--body] DB", 1, 1, true, {QStringLiteral("--body")}, listArchive}},
-        {QStringLiteral("fetch"), {"archive fetch [--host HOST] DB ID DATE OUTDIR", 4, 4, true, {}, fetchMessage}},
+         {"archive list [--host HOST] [--body] DB", 1, 1, true, {QStringLiteral("--body")}, listArchive, {}, false}},
+        {QStringLiteral("fetch"),
+         {"archive fetch [--host HOST] DB ID DATE OUTDIR", 4, 4, true, {}, fetchMessage, {}, false}},
         {QStringLiteral("search"),
          {"archive search [--host HOST] DB [--from yyyy/mm/dd] [--to yyyy/mm/dd] [--subject PATTERN] "
           "[--sender PATTERN] [--body LINE]... [--and] [--attachments] [--has-attachment]",
@@ -671,7 +678,8 @@ const std::map<QString, Verb>& verbs()
           {QStringLiteral("--and"), QStringLiteral("--attachments"), QStringLiteral("--has-attachment")},
           searchArchive,
           {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--subject"), QStringLiteral("--sender"),
-           QStringLiteral("--body")}}},
+           QStringLiteral("--body")},
+          false}},
         {QStringLiteral("export"),
          {"archive export [--host HOST] DB ID DATE OUTDIR [--pattern PATTERN]",
           4,
@@ -679,7 +687,8 @@ const std::map<QString, Verb>& verbs()
           true,
           {},
           exportMessage,
-          {QStringLiteral("--pattern")}}},
+          {QStringLiteral("--pattern")},
+          false}},
         {QStringLiteral("delete"), {"archive delete [--host HOST] DB ID DATE", 3, 3, true, {}, deleteMessage}},
         {QStringLiteral("backup"),
          {"archive backup [--host HOST] DB DESTDIR [--label TEXT] [--separator _|-|space|none] [--date yyyymmdd]",
@@ -689,7 +698,7 @@ const std::map<QString, Verb>& verbs()
           {},
           backupArchive,
           {QStringLiteral("--label"), QStringLiteral("--separator"), QStringLiteral("--date")}}},
-        {QStringLiteral("verify"), {"archive verify [--host HOST] DB", 1, 1, true, {}, verifyArchive}},
+        {QStringLiteral("verify"), {"archive verify [--host HOST] DB", 1, 1, true, {}, verifyArchive, {}, false}},
         {QStringLiteral("reindex"), {"archive reindex [--host HOST] DB", 1, 1, true, {}, reindexArchive}},
         {QStringLiteral("import"),
          {"archive import [--host HOST] [--commit-every N] DB MAILBOX...",
@@ -794,5 +803,18 @@ int runArchiveCommand(const QStringList& arguments, CliStreams streams)
         streams.err << "usage: tallowin-cli " << verb.usage << '\n';
         return 2;
     }
-    return verb.run(call, streams);
+    // Ctrl+C, a hang-up or a kill: the signals are blocked before the
+    // archive's engine starts its threads (its own handler would shut the
+    // engine down under a command that goes on), and taken by a thread of
+    // ours. A command that writes stops at its next safe point, or ends what
+    // it does; one that only reads ends at once.
+    TerminationSignal::blockInAllThreads();
+    TerminationSignal::watchOnThread(verb.writes ? TerminationSignal::Reaction::StopAtSafePoint
+                                                 : TerminationSignal::Reaction::EndAtOnce);
+    const int status = verb.run(call, streams);
+    if (TerminationSignal::isPending()) {
+        streams.err << "tallowin-cli: interrupted\n";
+        return TerminationSignal::kInterruptedStatus;
+    }
+    return status;
 }

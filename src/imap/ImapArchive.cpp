@@ -54,7 +54,10 @@ public:
         }
         QList<ImapData::Folder> folders;
         if (!m_session.listFolders(&folders, &error)) {
-            m_summary.failures << error;
+            if (error == kCancelled)
+                m_cancelled = true;
+            else
+                m_summary.failures << error;
             return finish();
         }
         for (const ImapData::Folder& folder : chosen(folders)) {
@@ -117,7 +120,7 @@ private:
         QString error;
         ImapSession::Examined examined;
         if (!m_session.examine(folder.wireName, &examined, &error)) {
-            m_summary.failures << kFolderFailed.arg(folder.name, error);
+            folderFailed(folder.name, error);
             return m_session.isOpen();
         }
         const ImapFolderState::State stored
@@ -141,7 +144,7 @@ private:
         }
         QList<quint32> uids;
         if (!m_session.uidsFrom(sameNumbers ? stored.lastUid + 1 : 1, &uids, &error)) {
-            m_summary.failures << kFolderFailed.arg(folder.name, error);
+            folderFailed(folder.name, error);
             return m_session.isOpen();
         }
         m_done = 0;
@@ -188,7 +191,7 @@ private:
                 return false;
             }
             if (!fetched) {
-                m_summary.failures << kFolderFailed.arg(folder.name, error);
+                folderFailed(folder.name, error);
                 return m_session.isOpen();
             }
             if (!going)
@@ -202,6 +205,15 @@ private:
         return true;
     }
 
+    // A cancel heard while the server was awaited is no failure of the folder.
+    void folderFailed(const QString& folder, const QString& error)
+    {
+        if (error == kCancelled)
+            m_cancelled = true;
+        else
+            m_summary.failures << kFolderFailed.arg(folder, error);
+    }
+
     std::function<bool(QString*)> writeState(const QByteArray& folder, const ImapFolderState::State& state)
     {
         return [this, folder, state](QString* error) {
@@ -213,6 +225,7 @@ private:
     {
         m_summary.messages = m_importer.summary();
         m_summary.messages.error.clear();
+        m_summary.messages.cancelled = m_summary.messages.cancelled || m_cancelled;
         return m_summary;
     }
 
@@ -225,6 +238,7 @@ private:
     Summary m_summary;
     QString m_folder;
     QSet<quint32> m_refusedUids; // of the folder being archived
+    bool m_cancelled = false;
     int m_done = 0;
     int m_total = 0;
 };
@@ -252,10 +266,14 @@ Summary run(TDm_Ldb& dm, ImapSession& session, const QString& account, const Opt
 Summary run(TDm_Ldb& dm, const ImapAccount& account, const Options& options)
 {
     ImapSession session;
+    session.setCancelCheck(options.cancelled);
     QString error;
     if (!session.open(account, &error)) {
         Summary failed;
-        failed.failures << error;
+        if (error == kCancelled)
+            failed.messages.cancelled = true;
+        else
+            failed.failures << error;
         return failed;
     }
     const Summary summary = run(dm, session, accountKey(account.user, account.host), options);

@@ -31,6 +31,9 @@ struct Options
     // After each message: the folder, what is done of it, of how many.
     // Returning false cancels (what was committed stays, and counts).
     std::function<bool(const QString& folder, int done, int total)> progress;
+    // Asked also while the server is awaited: true closes the connection at
+    // once (what was committed stays).
+    std::function<bool()> cancelled;
 };
 
 struct Summary

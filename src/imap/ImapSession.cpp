@@ -2,6 +2,7 @@
 
 #include "imap/ImapTexts.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QSslConfiguration>
@@ -161,6 +162,9 @@ bool ImapSession::startTls(const ImapAccount& account, QString* error)
 
 bool ImapSession::readResponse(ImapResponse* response, QString* error)
 {
+    QElapsedTimer waited;
+    waited.start();
+    qint64 received = 0;
     while (true) {
         QString why;
         switch (m_reader.next(response, &why)) {
@@ -177,11 +181,44 @@ bool ImapSession::readResponse(ImapResponse* response, QString* error)
             *error = socketError();
             return false;
         }
-        if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(m_timeoutMs)) {
-            *error = m_socket->error() == QAbstractSocket::SocketTimeoutError ? kTimedOut : socketError();
+        if (m_socket->bytesAvailable() == 0 && !awaitBytes(waited, received, error))
+            return false;
+        const QByteArray bytes = m_socket->readAll();
+        received += bytes.size();
+        m_reader.feed(bytes);
+    }
+}
+
+// A server silent for the timeout has timed out; one that keeps sending a
+// few bytes must still bring a response at a kilobyte a second on average
+// after the timeout's grace, else it would hold the run for hours. Waits
+// in slices, so that a cancel closes the connection at once.
+bool ImapSession::awaitBytes(const QElapsedTimer& waited, qint64 received, QString* error)
+{
+    constexpr int kSliceMs = 100;
+    QElapsedTimer idle;
+    idle.start();
+    while (true) {
+        if (m_cancelled && m_cancelled()) {
+            m_socket->abort();
+            *error = kCancelled;
             return false;
         }
-        m_reader.feed(m_socket->readAll());
+        if (waited.elapsed() > m_timeoutMs + received) {
+            m_socket->abort();
+            *error = kTooSlow;
+            return false;
+        }
+        if (m_socket->waitForReadyRead(int(qMin<qint64>(kSliceMs, qMax<qint64>(1, m_timeoutMs - idle.elapsed())))))
+            return true;
+        if (m_socket->error() != QAbstractSocket::SocketTimeoutError) {
+            *error = socketError();
+            return false;
+        }
+        if (idle.elapsed() >= m_timeoutMs) {
+            *error = kTimedOut;
+            return false;
+        }
     }
 }
 

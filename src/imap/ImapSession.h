@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QElapsedTimer;
 class QSslSocket;
 
 // Where an IMAP account is and how to reach it.
@@ -50,6 +51,9 @@ public:
     // not found, the certificate, the server's words for a refused login).
     bool open(const ImapAccount& account, QString* error);
     bool isOpen() const;
+    // Asked while waiting for the server, at least every tenth of a second;
+    // true closes the connection at once and fails the command.
+    void setCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
 
     bool listFolders(QList<ImapData::Folder>* folders, QString* error);
 
@@ -81,6 +85,9 @@ private:
                              ImapResponse* tagged = nullptr);
     bool awaitContinuation(const QByteArray& tag, const QByteArray& verb, QString* error, ImapResponse* tagged);
     bool readResponse(ImapResponse* response, QString* error);
+    // Waits for more bytes of a response begun waited.elapsed() ago, of
+    // which received have come.
+    bool awaitBytes(const QElapsedTimer& waited, qint64 received, QString* error);
     bool startTls(const ImapAccount& account, QString* error);
     QString socketError() const;
 
@@ -91,4 +98,5 @@ private:
     QString m_host;
     quint16 m_port = 0;
     bool m_loggedIn = false;
+    std::function<bool()> m_cancelled;
 };

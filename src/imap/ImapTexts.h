@@ -8,6 +8,8 @@ namespace ImapTexts {
 inline const QString kHostNotFound = QStringLiteral("IMAP サーバーが見つかりません: %1");
 inline const QString kConnectionRefused = QStringLiteral("IMAP サーバーに接続できません: %1 ポート %2");
 inline const QString kTimedOut = QStringLiteral("IMAP サーバーが応答しません");
+inline const QString kTooSlow = QStringLiteral("IMAP サーバーの応答が遅すぎます");
+inline const QString kCancelled = QStringLiteral("中止しました");
 inline const QString kCertificate = QStringLiteral("IMAP サーバーの証明書を確認できません: %1");
 inline const QString kNoCaFile = QStringLiteral("証明書ファイルを読めません: %1");
 inline const QString kConnectionLost = QStringLiteral("IMAP サーバーとの接続が切れました");

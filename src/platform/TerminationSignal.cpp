@@ -2,11 +2,17 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
+#include <mutex>
 #include <sys/signalfd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+std::atomic<bool> signalTaken{false};
+std::atomic<TerminationSignal::Reaction> reaction{TerminationSignal::Reaction::EndAtOnce};
 
 sigset_t terminationSet()
 {
@@ -28,6 +34,8 @@ void TerminationSignal::blockInAllThreads()
 
 bool TerminationSignal::isPending()
 {
+    if (signalTaken)
+        return true;
     sigset_t pending;
     if (sigpending(&pending) != 0)
         return false;
@@ -36,6 +44,26 @@ bool TerminationSignal::isPending()
         if (sigismember(&set, signalNumber) && sigismember(&pending, signalNumber))
             return true;
     return false;
+}
+
+void TerminationSignal::watchOnThread(Reaction chosen)
+{
+    reaction = chosen;
+    static std::once_flag started;
+    std::call_once(started, [] {
+        std::thread([] {
+            const sigset_t set = terminationSet();
+            while (true) {
+                int signalNumber = 0;
+                if (sigwait(&set, &signalNumber) != 0)
+                    continue;
+                // _exit: no destructor may run while other threads use the
+                // archive; an embedded archive stands an end at any moment.
+                if (signalTaken.exchange(true) || reaction == Reaction::EndAtOnce)
+                    ::_exit(kInterruptedStatus);
+            }
+        }).detach();
+    });
 }
 
 void TerminationSignal::unblockForChild()

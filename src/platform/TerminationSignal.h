@@ -24,6 +24,14 @@ public:
     // Whether one of them has come since they were blocked (for work that
     // runs without an event loop and stops between two steps).
     static bool isPending();
+
+    // For a program without an event loop (the command line), once they are
+    // blocked: a thread of its own takes them. Work that stops by itself at
+    // safe points asks isPending(); work that reads only is ended at once
+    // (exit status 130), as is any work at a second signal.
+    enum class Reaction { EndAtOnce, StopAtSafePoint };
+    static void watchOnThread(Reaction reaction);
+    static constexpr int kInterruptedStatus = 130;
     // For a child process: its signals as a fresh program expects them.
     static void unblockForChild();
 

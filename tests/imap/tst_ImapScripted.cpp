@@ -54,16 +54,20 @@ private Q_SLOTS:
     void longFolderNameIsArchivedAndRemembered();
     void numbersAtTheEndOrGoingBackPassTheWholeFolder_data();
     void numbersAtTheEndOrGoingBackPassTheWholeFolder();
+    void drippingServerIsGivenUp();
+    void cancelWhileTheServerIsAwaitedEndsAtOnce();
 
 private:
-    ImapArchive::Summary run(const ScriptedImapServer& server, int commitEvery);
+    ImapArchive::Summary run(const ScriptedImapServer& server, int commitEvery, ImapArchive::Options options = {},
+                             int timeoutSeconds = 10);
     ImapArchive::Summary serve(const QJsonObject& scenario, int commitEvery = 10);
     quint32 mark(const QByteArray& folder) const;
 
     ArchiveFixture m_archive;
 };
 
-ImapArchive::Summary TestImapScripted::run(const ScriptedImapServer& server, int commitEvery)
+ImapArchive::Summary TestImapScripted::run(const ScriptedImapServer& server, int commitEvery,
+                                           ImapArchive::Options options, int timeoutSeconds)
 {
     ImapAccount account;
     account.host = QStringLiteral("127.0.0.1");
@@ -71,8 +75,7 @@ ImapArchive::Summary TestImapScripted::run(const ScriptedImapServer& server, int
     account.tls = ImapAccount::Tls::None;
     account.user = QStringLiteral("user");
     account.password = QStringLiteral("password");
-    account.timeoutSeconds = 10;
-    ImapArchive::Options options;
+    account.timeoutSeconds = timeoutSeconds;
     options.commitEvery = commitEvery;
     return ImapArchive::run(*m_archive.dm, account, options);
 }
@@ -225,6 +228,49 @@ void TestImapScripted::numbersAtTheEndOrGoingBackPassTheWholeFolder()
     QCOMPARE(summary.messages.alreadyArchived, alreadyArchived);
     QCOMPARE(summary.notes.size(), 1);
     QVERIFY2(summary.notes.first().contains(QStringLiteral("確認し直しました")), qPrintable(summary.notes.first()));
+}
+
+// Bytes of a message a tenth of a second apart: the idle timeout never
+// comes, and the 2 KB message would take over three minutes.
+namespace {
+QJsonObject drippingInbox()
+{
+    QJsonObject messages{{"1", mail(1) + QString(2000, u'x')}};
+    return QJsonObject{
+        {"drip", 0.1},
+        {"folders", QJsonArray{QJsonObject{{"name", "INBOX"}, {"uidvalidity", 7}, {"messages", messages}}}}};
+}
+} // namespace
+
+void TestImapScripted::drippingServerIsGivenUp()
+{
+    ScriptedImapServer server;
+    QString error;
+    QVERIFY2(server.start(drippingInbox(), &error), qPrintable(error));
+    QElapsedTimer took;
+    took.start();
+    const ImapArchive::Summary summary = run(server, 10, {}, 2);
+    QVERIFY2(took.elapsed() < 8000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(summary.failures.size(), 1);
+    QVERIFY2(summary.failures.first().contains(QStringLiteral("遅すぎます")), qPrintable(summary.failures.first()));
+    QCOMPARE(mark("INBOX"), quint32(0));
+}
+
+// 中止 while the server is awaited closes the connection then, not at the
+// server's next word.
+void TestImapScripted::cancelWhileTheServerIsAwaitedEndsAtOnce()
+{
+    ScriptedImapServer server;
+    QString error;
+    QVERIFY2(server.start(drippingInbox(), &error), qPrintable(error));
+    QElapsedTimer took;
+    took.start();
+    ImapArchive::Options options;
+    options.cancelled = [&took] { return took.elapsed() > 500; };
+    const ImapArchive::Summary summary = run(server, 10, options, 60);
+    QVERIFY2(took.elapsed() < 1500, qPrintable(QString::number(took.elapsed())));
+    QVERIFY(summary.messages.cancelled);
+    QVERIFY2(summary.failures.isEmpty(), qPrintable(summary.failures.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestImapScripted)

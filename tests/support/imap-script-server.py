@@ -13,11 +13,20 @@ LOGFILE (the verb of each command it received, one a line). SCENARIO:
   fetch_as: {"uid": other uid}   answer a FETCH of uid with this UID instead
   nil_body: [uid]                answer with BODY[] NIL
   skip:     [uid]                leave the uid out of the answer
+  drip:     seconds              send FETCH answers a byte at a time, this long apart
+  drip_connections: n            ... only on the first n connections
 """
 import json
 import re
 import socket
 import sys
+import time
+
+
+def drip(conn, data, pause):
+    for i in range(len(data)):
+        conn.sendall(data[i : i + 1])
+        time.sleep(pause)
 
 
 def uid_set(text):
@@ -31,7 +40,7 @@ def uid_set(text):
     return uids
 
 
-def serve(conn, scenario, log):
+def serve(conn, scenario, log, dripping):
     folders = scenario["folders"]
     current = None
     reader = conn.makefile("rb")
@@ -83,6 +92,9 @@ def serve(conn, scenario, log):
             conn.sendall(b"* SEARCH" + b"".join(b" %d" % u for u in found) + b"\r\n")
             conn.sendall(tag + b" OK searched\r\n")
         elif verb == b"UID" and rest.upper().startswith(b"FETCH"):
+            send = conn.sendall
+            if dripping:
+                send = lambda data: drip(conn, data, scenario["drip"])
             for n, uid in enumerate(uid_set(rest.split(b" ")[1].decode()), 1):
                 if uid in scenario.get("skip", []):
                     continue
@@ -92,10 +104,10 @@ def serve(conn, scenario, log):
                 shown = scenario.get("fetch_as", {}).get(str(uid), uid)
                 head = b'* %d FETCH (UID %d INTERNALDATE "05-Jan-2024 09:03:07 +0000" BODY[] ' % (n, shown)
                 if uid in scenario.get("nil_body", []):
-                    conn.sendall(head + b"NIL)\r\n")
+                    send(head + b"NIL)\r\n")
                 else:
                     body = text.encode("utf-8")
-                    conn.sendall(head + b"{%d}\r\n" % len(body) + body + b")\r\n")
+                    send(head + b"{%d}\r\n" % len(body) + body + b")\r\n")
             conn.sendall(tag + b" OK fetched\r\n")
         elif verb == b"LOGOUT":
             conn.sendall(b"* BYE bye\r\n" + tag + b" OK logged out\r\n")
@@ -115,11 +127,14 @@ def main():
     import os
     os.replace(sys.argv[2] + ".tmp", sys.argv[2])
     with open(sys.argv[3], "ab") as log:
+        served = 0
         while True:
             conn, _ = listener.accept()
+            dripping = bool(scenario.get("drip")) and served < scenario.get("drip_connections", served + 1)
+            served += 1
             with conn:
                 try:
-                    serve(conn, scenario, log)
+                    serve(conn, scenario, log, dripping)
                 except (ConnectionError, OSError):
                     pass
 

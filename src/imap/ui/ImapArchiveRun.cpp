@@ -56,6 +56,7 @@ void ImapArchiveRun::work(TDm_Ldb& dm)
         }
         return !m_cancelled;
     };
+    options.cancelled = [this] { return m_cancelled.load(); };
     options.refused = [this](const MailboxImport::Refusal& r) {
         m_refusals << QStringLiteral("%1 #%2: %3").arg(r.mailbox).arg(r.position).arg(r.reason);
     };

@@ -802,7 +802,7 @@ void TestRegistrationController::mailboxImportFromTheMenuAndByDrop()
     QByteArray box;
     for (int n = 1; n <= 3; ++n)
         box += "From MAILER-DAEMON Fri Jan  5 09:03:07 2024\n" + mailBytes(n, QStringLiteral("box")) + "\n";
-    box += "From x\n\n"; // a message that holds nothing
+    box += "From x Fri Jan  5 09:03:07 2024\n\n"; // a message that holds nothing
     const QString mbox = m_env->root() + QStringLiteral("/in/Inbox");
     TestEnvironment::writeFile(mbox, box);
     m_window->actions()->DBConnect->trigger();
