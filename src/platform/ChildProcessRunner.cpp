@@ -1,7 +1,7 @@
 #include "platform/ChildProcessRunner.h"
 
 #include "base/Delay.h"
-#include "platform/TerminationSignal.h"
+#include "platform/ChildSetup.h"
 
 #include <QPointer>
 
@@ -13,7 +13,7 @@ ChildProcessRunner::ChildProcessRunner(bool& terminateState, QObject* parent)
 QProcess* ChildProcessRunner::newProcess(bool captureOutput, const QString& workingFolder)
 {
     auto* process = new QProcess(this);
-    process->setChildProcessModifier(&TerminationSignal::unblockForChild);
+    process->setChildProcessModifier(&prepareChildProcess);
     if (!workingFolder.isEmpty())
         process->setWorkingDirectory(workingFolder);
     if (!captureOutput)

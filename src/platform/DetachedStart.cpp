@@ -1,6 +1,6 @@
 #include "platform/DetachedStart.h"
 
-#include "platform/TerminationSignal.h"
+#include "platform/ChildSetup.h"
 
 #include <QFile>
 
@@ -61,7 +61,7 @@ bool startDetached(const QString& program, const QStringList& arguments, QString
         // The middle child starts the program and ends at once, so that
         // the program is nobody's child here and never a zombie.
         close(report[0]);
-        TerminationSignal::unblockForChild();
+        prepareChildProcess();
         setsid();
         const pid_t program = fork();
         if (program == 0)

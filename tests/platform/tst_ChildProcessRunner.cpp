@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 class TestChildProcessRunner : public QObject
 {
     Q_OBJECT
@@ -13,6 +16,7 @@ class TestChildProcessRunner : public QObject
 private Q_SLOTS:
     void waitsForExitAndSetsFlag();
     void capturesOutputWhenAsked();
+    void childInheritsNoOpenFile();
     void programThatCannotStartDoesNotHang();
     void startWithoutWaitingSignalsEnd();
     void delayWaitsAndKeepsEventsFlowing();
@@ -42,6 +46,25 @@ void TestChildProcessRunner::capturesOutputWhenAsked()
         {QStringLiteral("-c"), QStringLiteral("printf 'line1\\n'; sleep 0.1; printf 'ライン2'")}, true);
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(QString::fromUtf8(result.output), QStringLiteral("line1\nライン2"));
+}
+
+// A file opened without close-on-exec, as the archive's engine opens its
+// database: a child started meanwhile (a viewer that stays open) must not
+// hold it, or the archive's lock with it.
+void TestChildProcessRunner::childInheritsNoOpenFile()
+{
+    QTemporaryFile held;
+    QVERIFY(held.open());
+    const int fd = ::open(QFile::encodeName(held.fileName()).constData(), O_RDONLY);
+    QVERIFY(fd >= 3);
+    bool terminated = false;
+    ChildProcessRunner runner(terminated);
+    const auto result = runner.runAndWait(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("test -e /proc/self/fd/%1 && echo inherited || echo closed").arg(fd)},
+        true);
+    ::close(fd);
+    QCOMPARE(result.output.trimmed(), QByteArray("closed"));
 }
 
 void TestChildProcessRunner::programThatCannotStartDoesNotHang()

@@ -10,6 +10,7 @@
 #include "archive/DefaultArchive.h"
 #include "base/AppInfo.h"
 #include "base/Delay.h"
+#include "platform/ChildSetup.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignal.h"
 #include "platform/WebViewSandbox.h"
@@ -99,7 +100,7 @@ int runProgram(int argc, char** argv)
         instance.release();
         QProcess restart;
         restart.setProgram(QApplication::applicationFilePath());
-        restart.setChildProcessModifier(&TerminationSignal::unblockForChild);
+        restart.setChildProcessModifier(&prepareChildProcess);
         restart.startDetached();
     }
     return result;

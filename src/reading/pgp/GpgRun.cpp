@@ -1,6 +1,6 @@
 #include "reading/pgp/GpgRun.h"
 
-#include "platform/TerminationSignal.h"
+#include "platform/ChildSetup.h"
 #include "reading/pgp/GpgProgram.h"
 
 #include <QEventLoop>
@@ -21,7 +21,7 @@ bool GpgRun::start(const QString& program, const PgpWorkFiles& files)
         return false;
     auto* process = new QProcess(this);
     m_process = process;
-    process->setChildProcessModifier(&TerminationSignal::unblockForChild);
+    process->setChildProcessModifier(&prepareChildProcess);
     // Nothing can answer GnuPG's own questions: it reads no input. The
     // passphrase goes through its agent's entry window.
     process->setStandardInputFile(QProcess::nullDevice());
