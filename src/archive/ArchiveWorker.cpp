@@ -37,8 +37,13 @@ bool ArchiveWorker::start(const ArchiveTarget& archive, Job job)
         job(connection.dm);
         connection.dm.close();
     }));
-    // Emitted on the worker's thread, delivered on this object's.
-    connect(m_thread.get(), &QThread::finished, this, &ArchiveWorker::ended);
+    // Emitted on the worker's thread, delivered on this object's; the end of
+    // a job replaced since (its signal still queued) is not this one's.
+    const quint64 number = ++m_jobNumber;
+    connect(m_thread.get(), &QThread::finished, this, [this, number] {
+        if (number == m_jobNumber)
+            Q_EMIT ended();
+    });
     m_thread->start();
     return true;
 }

@@ -43,4 +43,5 @@ private:
     QString m_programFolder;
     std::unique_ptr<QThread> m_thread;
     QString m_connectionError;
+    quint64 m_jobNumber = 0;
 };

@@ -40,7 +40,18 @@ ImapArchiveController::ImapArchiveController(MainFrame& window, TDm_Ldb& databas
     connect(window.actions()->ArchiveFromImap, &QAction::triggered, this, &ImapArchiveController::ImapArchiveExecute);
 }
 
-ImapArchiveController::~ImapArchiveController() = default;
+ImapArchiveController::~ImapArchiveController()
+{
+    cancelListing();
+    if (m_listing)
+        m_listing->wait();
+}
+
+void ImapArchiveController::cancelListing()
+{
+    if (m_listingCancelled)
+        *m_listingCancelled = true;
+}
 
 bool ImapArchiveController::isRunning() const
 {
@@ -80,6 +91,7 @@ void ImapArchiveController::ImapArchiveExecute()
     } else {
         dialog.exec();
     }
+    cancelListing(); // nobody waits for its answer now
     const StoredImapAccount shown = dialog.shownAccount();
     m_window.settings().imapAccount = shown.name;
     if (dialog.result() == QDialog::Accepted)
@@ -92,18 +104,27 @@ void ImapArchiveController::ImapArchiveExecute()
 void ImapArchiveController::listFolders(ImapAccountDialog& dialog, const ImapAccount& account)
 {
     dialog.setBusy(true);
+    // A listing asked for again replaces the one going.
+    cancelListing();
+    if (m_listing)
+        m_listing->wait();
     auto listing = std::make_shared<FolderListing>();
-    QThread* thread = QThread::create([account, listing] {
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_listingCancelled = cancelled;
+    m_listing.reset(QThread::create([account, listing, cancelled] {
         ImapSession session;
+        session.setCancelCheck([cancelled] { return cancelled->load(); });
         if (session.open(account, &listing->error)) {
             session.listFolders(&listing->folders, &listing->error);
             session.logout();
         }
-    });
+    }));
     QPointer<ImapAccountDialog> alive(&dialog);
-    connect(thread, &QThread::finished, this, [alive, listing, thread] {
-        thread->deleteLater();
-        if (!alive)
+    const quint64 number = ++m_listingNumber;
+    connect(m_listing.get(), &QThread::finished, this, [this, alive, listing, number] {
+        // The answer of a listing replaced since, or of a closed dialog, is
+        // nobody's.
+        if (!alive || number != m_listingNumber)
             return;
         alive->setBusy(false);
         if (listing->error.isEmpty())
@@ -111,7 +132,7 @@ void ImapArchiveController::listFolders(ImapAccountDialog& dialog, const ImapAcc
         else
             alive->showStatus(listing->error, true);
     });
-    thread->start();
+    m_listing->start();
 }
 
 bool ImapArchiveController::saveAccounts(ImapAccountDialog& dialog)

@@ -4,9 +4,11 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
+class QThread;
 class ImapAccountDialog;
 class ImapArchiveRun;
 class MainFrame;
@@ -38,6 +40,8 @@ Q_SIGNALS:
 
 private:
     void listFolders(ImapAccountDialog& dialog, const ImapAccount& account);
+    // Tells a folder listing still going to close its connection.
+    void cancelListing();
     bool saveAccounts(ImapAccountDialog& dialog);
     void startRun(const StoredImapAccount& stored);
     void showProgress(const QString& folder, int done, int total);
@@ -50,4 +54,9 @@ private:
     QString m_runHost;
     qint64 m_folderStartMs = 0;
     QString m_progressFolder;
+    // The folder listing's thread, owned here: cancelled when its dialog
+    // closes, waited for before the controller goes.
+    std::unique_ptr<QThread> m_listing;
+    std::shared_ptr<std::atomic<bool>> m_listingCancelled;
+    quint64 m_listingNumber = 0;
 };

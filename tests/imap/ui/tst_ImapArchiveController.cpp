@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTcpServer>
 
 // The window's IMAP archive: the account dialog with the server's folders
 // and their default ticks, the run on its own thread with a progress
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void foldersAreTickedAndTheTickedOnesArchived();
     void cancelledRunKeepsWhatCameAndTheNextCompletes();
     void refusedLoginIsSaidInTheDialog();
+    void silentServerHoldsNeitherDialogNorWindow();
 
 private:
     // Fills the dialog's controls for the test server's account.
@@ -247,6 +249,54 @@ void TestImapArchiveController::refusedLoginIsSaidInTheDialog()
     QVERIFY(!m_s.imapArchive->isRunning());
     QVERIFY(ImapAccounts::load(m_window->state.MyAppDataPath).isEmpty());
     QVERIFY(m_prompt.everything().isEmpty());
+}
+
+// A server that takes the connection and never says a word: closing the
+// dialog, 中止 and quitting each let go of it at once, not after the
+// minute's timeout.
+void TestImapArchiveController::silentServerHoldsNeitherDialogNorWindow()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    StoredImapAccount stored;
+    stored.name = QStringLiteral("無言");
+    stored.account.host = QStringLiteral("127.0.0.1");
+    stored.account.port = silent.serverPort();
+    stored.account.tls = ImapAccount::Tls::None;
+    stored.account.user = QStringLiteral("user");
+    stored.account.password = QStringLiteral("password");
+    QVERIFY(ImapAccounts::save(m_window->state.MyAppDataPath, {stored}));
+
+    // The folder list asked for, and the dialog closed before the answer.
+    QElapsedTimer took;
+    m_s.imapArchive->runDialog = [&](ImapAccountDialog& dialog) {
+        dialog.show();
+        QTest::mouseClick(control<QPushButton>(dialog, "ListFoldersButton"), Qt::LeftButton);
+        QTest::qWait(300);
+        took.start();
+    };
+    m_window->actions()->ArchiveFromImap->trigger();
+
+    // A run, cancelled while it waits for the greeting.
+    m_s.imapArchive->runDialog = [](ImapAccountDialog& dialog) {
+        QTest::mouseClick(control<QPushButton>(dialog, "RunButton"), Qt::LeftButton);
+    };
+    QSignalSpy ended(m_s.imapArchive, &ImapArchiveController::archiveEnded);
+    m_window->actions()->ArchiveFromImap->trigger();
+    QTest::qWait(300);
+    took.restart();
+    QTest::mouseClick(control<QPushButton>(control<QProgressDialog>(m_window, "ImapProgress")), Qt::LeftButton);
+    QVERIFY(ended.count() == 1 || ended.wait(5000));
+    QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+
+    // Quit while a run waits on it.
+    m_window->actions()->ArchiveFromImap->trigger();
+    QVERIFY(m_s.imapArchive->isRunning());
+    QTest::qWait(300);
+    took.restart();
+    m_window->close();
+    m_window.reset();
+    QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
 }
 
 TALLOWIN_GUI_TEST_MAIN(TestImapArchiveController)
