@@ -20,6 +20,12 @@ bool ArchiveWorker::isRunning() const
     return m_thread && m_thread->isRunning();
 }
 
+void ArchiveWorker::waitForEnd()
+{
+    if (m_thread)
+        m_thread->wait();
+}
+
 bool ArchiveWorker::start(const ArchiveTarget& archive, Job job)
 {
     if (isRunning())

@@ -31,6 +31,8 @@ public:
     // nothing started, while a job still runs.
     bool start(const ArchiveTarget& archive, Job job);
     bool isRunning() const;
+    // Blocks until the job has ended (tell a job that can be cancelled first).
+    void waitForEnd();
     // Once ended(): why the archive could not be opened (the job did not
     // run), or empty.
     QString connectionError() const { return m_connectionError; }

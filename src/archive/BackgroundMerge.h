@@ -31,6 +31,8 @@ Q_SIGNALS:
     void merged(const QString& error);
 
 private:
-    std::unique_ptr<ArchiveWorker> m_worker;
+    // Before the worker: members go in reverse order, and the worker's
+    // destructor waits for a job that writes the error.
     QString m_error;
+    std::unique_ptr<ArchiveWorker> m_worker;
 };

@@ -3,6 +3,7 @@
 #include "admin/ui/BackupController.h"
 #include "admin/ui/DatabaseSetupController.h"
 #include "app/ui/TFrmQuillet.h"
+#include "archive/ArchiveTexts.h"
 #include "archive/BackgroundMerge.h"
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveController.h"
@@ -70,6 +71,12 @@ Subsystems attachSubsystems(TFrmQuillet& window, SubsystemDoubles doubles)
     auto* merge = new BackgroundMerge(window.programFolderPath(), &window);
     TDm_Ldb& dm = archive->database();
     dm.setMergeElsewhere([merge, &dm] { merge->request(dm.target()); });
+    // A failed merge loses nothing (what waits is searched, and merged
+    // next time), but the user should know the archive is unwell.
+    QObject::connect(merge, &BackgroundMerge::merged, &window, [&window](const QString& error) {
+        if (!error.isEmpty())
+            window.setStatusText(StatusPanel::Message, ArchiveTexts::kMergeFailed + error);
+    });
     archive->connectAtStartup();
     return s;
 }

@@ -50,6 +50,17 @@ void MailboxImportController::MailboxImportExecute()
 
 void MailboxImportController::importMailbox(const QString& path)
 {
+    m_waiting << path;
+    if (m_running)
+        return;
+    m_running = true;
+    while (!m_waiting.isEmpty())
+        runImport(m_waiting.takeFirst());
+    m_running = false;
+}
+
+void MailboxImportController::runImport(const QString& path)
+{
     QAction* action = m_window.actions()->MailboxImport;
     action->setEnabled(false);
     ProgressWindow progress(kImportCaption, QStringLiteral("中止"), kProgressSteps, &m_window);
@@ -96,6 +107,12 @@ void MailboxImportController::importMailbox(const QString& path)
     shown.start();
     worker.start(m_dm.target(), [&](TDm_Ldb& dm) { summary = MailboxImport::import(dm, path, options); });
     loop.exec();
+    // The loop also ends when the program quits: the worker is told to stop,
+    // and its figures are read only once it has.
+    if (worker.isRunning()) {
+        cancelled = true;
+        worker.waitForEnd();
+    }
     shown.stop();
     progress.close();
     if (!worker.connectionError().isEmpty())

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class MainFrame;
 class TDm_Ldb;
@@ -18,6 +19,8 @@ public:
     MailboxImportController(MainFrame& window, TDm_Ldb& database);
 
     void MailboxImportExecute();
+    // One import at a time: a mailbox handed over while one runs (a second
+    // drop, a file given to a second start) waits its turn.
     void importMailbox(const QString& path);
 
 Q_SIGNALS:
@@ -25,6 +28,10 @@ Q_SIGNALS:
     void importEnded();
 
 private:
+    void runImport(const QString& path);
+
     MainFrame& m_window;
     TDm_Ldb& m_dm;
+    QStringList m_waiting;
+    bool m_running = false;
 };

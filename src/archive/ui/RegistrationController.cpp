@@ -360,41 +360,43 @@ void RegistrationController::openFile(const QString& path)
 }
 
 // Copies a dropped item's content into its work copy through one buffer.
-// False when the source offers no content, or the copy cannot be written
-// whole (then error says why, in the system's words): a half-written copy
-// is never shown nor registered.
-bool RegistrationController::copyDropped(const DropItem& item, const QString& workCopy, QString* error)
+// A half-read or half-written copy is never shown nor registered.
+QString RegistrationController::copyDropped(const DropItem& item, const QString& workCopy)
 {
     std::unique_ptr<QIODevice> source = item.open ? item.open() : nullptr;
     if (!source)
-        return false;
+        return kUnreadable;
     QFile target(workCopy);
-    const auto failed = [&] {
-        *error = writeFailure(target) + QStringLiteral(": ") + workCopy;
-        return false;
-    };
+    const auto writeFailed
+        = [&] { return kWorkCopyFailed.arg(writeFailure(target) + QStringLiteral(": ") + workCopy); };
+    const auto readFailed = [&] { return ReadingTexts::kMessageFileUnreadable.arg(item.name, source->errorString()); };
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return failed();
+        return writeFailed();
     const qint64 size = source->size();
     source->seek(0);
     QByteArray buffer(qMin(size > 0 ? size : kCopyBuffer, kCopyBuffer), Qt::Uninitialized);
     qint64 copied = 0;
     while (copied < size || source->isSequential()) {
         const qint64 got = source->read(buffer.data(), buffer.size());
-        if (got <= 0)
+        if (got < 0)
+            return readFailed();
+        if (got == 0)
             break;
         errno = 0;
         if (target.write(buffer.constData(), got) != got)
-            return failed();
+            return writeFailed();
         copied += got;
     }
+    // A file that ended before its size (cut short while it was read).
+    if (!source->isSequential() && copied < size)
+        return readFailed();
     // A dropped file keeps its time, which dates a message without a Date.
     // (Written out first: a later flush would stamp the time of the flush.)
     if (!target.flush())
-        return failed();
+        return writeFailed();
     if (const auto* file = qobject_cast<QFileDevice*>(source.get()))
         target.setFileTime(file->fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
-    return true;
+    return {};
 }
 
 void RegistrationController::dropItems(const QList<DropItem>& items)
@@ -419,14 +421,13 @@ void RegistrationController::dropItems(const QList<DropItem>& items)
             break;
         }
         const QString workCopy = safeChildPath(work, item.name);
-        QString copyError;
-        if (!copyDropped(item, workCopy, &copyError)) {
+        if (const QString copyError = copyDropped(item, workCopy); !copyError.isEmpty()) {
             // No content, no display: nothing of an earlier item may be
             // left to register under this one.
             QFile::remove(workCopy);
             m_window.ClearMessageView();
             a->DBUpdate->setEnabled(false);
-            m_window.prompt().information(copyError.isEmpty() ? kUnreadable : kWorkCopyFailed.arg(copyError));
+            m_window.prompt().information(copyError);
             --countdown;
             continue;
         }

@@ -55,7 +55,10 @@ protected:
 private:
     bool displayFile(const QString& path, const QString& storedName = QString());
     bool displayChosenFile(const QString& path);
-    bool copyDropped(const DropItem& item, const QString& workCopy, QString* error);
+    // Empty when the work copy holds the item whole; otherwise what the
+    // user is told (the source gave nothing, failed part-way, or the copy
+    // could not be written).
+    QString copyDropped(const DropItem& item, const QString& workCopy);
     bool askBatch();
     bool askConfirm(int number, const QString& fileName);
     void leaveArchiveList();

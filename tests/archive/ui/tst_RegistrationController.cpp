@@ -82,6 +82,7 @@ private Q_SLOTS:
     void msgAndNonMailAfterEmlNeverOverwriteIt();
     void dropWithoutContentLeavesNothingToRegister();
     void unwritableWorkCopyIsSaidAndNothingShown();
+    void dropReadFailingPartWayIsNeitherShownNorRegistered();
     void registersDisplayedBytesWhenTheWorkCopyIsGoneOrOverwritten();
     void failedInsertIsReportedNotUpdated();
     void overlongFieldsAreFittedAndSaid();
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void replacingAnotherMessageIsAsked();
     void mailboxImportFromTheMenuAndByDrop();
     void mailboxImportRunsOffTheWindowThreadAndCancels();
+    void mailboxHandedOverDuringAnImportWaitsItsTurn();
 
 private:
     QString file(int n, const QString& subject = QStringLiteral("subject"), const QString& ext = QStringLiteral("eml"));
@@ -577,6 +579,52 @@ void TestRegistrationController::dropWithoutContentLeavesNothingToRegister()
     QCOMPARE(rows("Message_DatTBL"), 0);
 }
 
+namespace {
+// A source whose reading fails part-way, as a file on a network share that
+// goes away does.
+class BrokenSource : public QIODevice
+{
+public:
+    explicit BrokenSource(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return m_bytes.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 most) override
+    {
+        if (pos() >= m_bytes.size() / 2) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = qMin(most, m_bytes.size() / 2 - pos());
+        memcpy(data, m_bytes.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+};
+} // namespace
+
+void TestRegistrationController::dropReadFailingPartWayIsNeitherShownNorRegistered()
+{
+    const QByteArray bytes = mailBytes(1, QStringLiteral("half")) + QByteArray(4000, 'x') + "\r\n";
+    m_registration->dropItems({{QStringLiteral("mail1.eml"), [bytes]() -> std::unique_ptr<QIODevice> {
+                                    return std::make_unique<BrokenSource>(bytes);
+                                }}});
+    QCOMPARE(m_prompt.informations.size(), 1);
+    QVERIFY2(m_prompt.informations.first().contains(QStringLiteral("Input/output error")),
+             qPrintable(m_prompt.informations.first()));
+    QVERIFY(!m_window->actions()->DBUpdate->isEnabled());
+    QVERIFY(m_window->headerField(0)->text().isEmpty());
+    m_registration->DBUpdateExecute();
+    QCOMPARE(rows("Message_IdxTbl"), 0);
+}
+
 void TestRegistrationController::registersDisplayedBytesWhenTheWorkCopyIsGoneOrOverwritten()
 {
     // A dropped X.eml that carries a forwarded X.eml as an attachment.
@@ -869,6 +917,39 @@ void TestRegistrationController::mailboxImportRunsOffTheWindowThreadAndCancels()
     QCOMPARE(rows("Message_IdxTbl"), kMessages);
     QVERIFY(m_prompt.informations.last().startsWith(
         QStringLiteral("Many: 登録 %1 通、置き換え 0 通、登録済み %2 通").arg(kMessages - stored).arg(stored)));
+}
+
+// A second mailbox, dropped or handed over by a second start while one is
+// imported, is imported after it, not inside it.
+void TestRegistrationController::mailboxHandedOverDuringAnImportWaitsItsTurn()
+{
+    QByteArray first;
+    for (int n = 1; n <= 600; ++n)
+        first += "From MAILER-DAEMON Fri Jan  5 09:03:07 2024\n" + mailBytes(n, QStringLiteral("first")) + "\n";
+    const QString firstBox = m_env->root() + QStringLiteral("/in/First");
+    TestEnvironment::writeFile(firstBox, first);
+    const QString secondBox = m_env->root() + QStringLiteral("/in/Second");
+    TestEnvironment::writeFile(
+        secondBox, "From MAILER-DAEMON Fri Jan  5 09:03:07 2024\n" + mailBytes(1000, QStringLiteral("second")) + "\n");
+    bool handedOver = false;
+    QTimer hand;
+    hand.setInterval(5);
+    connect(&hand, &QTimer::timeout, this, [&] {
+        if (!handedOver && m_window->findChild<QProgressDialog*>()) {
+            handedOver = true;
+            m_registration->openFile(secondBox);
+        }
+    });
+    hand.start();
+    m_import->importMailbox(firstBox);
+    hand.stop();
+    QVERIFY(handedOver);
+    QCOMPARE(m_prompt.informations.size(), 2);
+    QVERIFY2(m_prompt.informations.at(0).startsWith(QStringLiteral("First: 登録 600 通")),
+             qPrintable(m_prompt.informations.at(0)));
+    QVERIFY2(m_prompt.informations.at(1).startsWith(QStringLiteral("Second: 登録 1 通")),
+             qPrintable(m_prompt.informations.at(1)));
+    QCOMPARE(rows("Message_IdxTbl"), 601);
 }
 
 TALLOWIN_GUI_TEST_MAIN(TestRegistrationController)
