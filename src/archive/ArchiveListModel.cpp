@@ -213,19 +213,18 @@ QString ArchiveListModel::fileName(int row) const
     return name;
 }
 
-void ArchiveListModel::loadAllFileNames()
+bool ArchiveListModel::loadAllFileNames(QString* error)
 {
     if (m_allFileNamesRead)
-        return;
+        return true;
+    bool ok = true;
     QHash<QString, QString> names;
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     if (m_order.size() > kRowsAskedByTheirIds) {
-        if (query.exec(QStringLiteral("select Message_ID, Message_Date, Message_FileName from Message_DatTBL"))) {
-            while (query.next())
-                names.insert(cacheKey(query.value(0).toString(), query.value(1).toDateTime()),
-                             query.value(2).toString());
-        }
+        ok = query.exec(QStringLiteral("select Message_ID, Message_Date, Message_FileName from Message_DatTBL"));
+        while (ok && query.next())
+            names.insert(cacheKey(query.value(0).toString(), query.value(1).toDateTime()), query.value(2).toString());
     } else {
         // A search's rows are asked for by their IDs, a chunk at a time:
         // a few matches never read the names of the whole archive.
@@ -237,13 +236,18 @@ void ArchiveListModel::loadAllFileNames()
                               .arg(marks.join(u',')));
             for (int row = from; row < from + count; ++row)
                 query.addBindValue(messageId(row));
-            if (!query.exec())
+            ok = query.exec();
+            if (!ok)
                 break;
             while (query.next())
                 names.insert(cacheKey(query.value(0).toString(), query.value(1).toDateTime()),
                              query.value(2).toString());
         }
     }
+    if (ok && query.lastError().isValid())
+        ok = false; // the rows ended on an error, not at their end
+    if (!ok && error)
+        *error = query.lastError().text();
     query.finish();
     m_fileNames.clear();
     for (int row = 0; row < m_order.size(); ++row) {
@@ -251,7 +255,8 @@ void ArchiveListModel::loadAllFileNames()
         if (!name.isEmpty())
             m_fileNames.insert(record(row), name);
     }
-    m_allFileNamesRead = true;
+    m_allFileNamesRead = ok;
+    return ok;
 }
 
 QVariant ArchiveListModel::data(const QModelIndex& index, int role) const

@@ -58,7 +58,9 @@ public:
     QString fileName(int row) const;
     // Reads every row's file name at once (for sorting by it, or listing
     // them all).
-    void loadAllFileNames();
+    // False (and read again next time) when the archive could not be read:
+    // a name left empty must not look like a message without a file.
+    bool loadAllFileNames(QString* error = nullptr);
 
 private:
     static constexpr int FileNameColumn = 8;

@@ -14,6 +14,7 @@
 #include "archive/AttachmentIndex.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QUuid>
@@ -202,8 +203,11 @@ TDm_Ldb::StartupResult TDm_Ldb::connectAtStartup(const ArchiveTarget& target)
         result.connected = open(&result.error);
     }
     if (!monitor || !result.connected) {
+        // An archive whose state cannot be read is not taken as connected.
         if (result.error.isEmpty())
             result.error = monitorError;
+        close();
+        result.connected = false;
         m_caption = kNoDatabaseCaption;
         Q_EMIT captionChanged(m_caption);
     }
@@ -225,6 +229,16 @@ bool TDm_Ldb::openList(QString* error)
     if (!open(error))
         return false;
     std::optional<SqlCondition> where;
+    // A search reads the body index's segments, then its rows and the
+    // bodies waiting for a segment, in several statements: in one snapshot,
+    // so that a merge committed meanwhile (waiting bodies moved into a
+    // segment) cannot hide a message from both reads.
+    QSqlDatabase db = database();
+    const bool snapshot = m_listFilter && db.transaction();
+    const auto endSnapshot = qScopeGuard([&] {
+        if (snapshot)
+            db.commit();
+    });
     if (m_listFilter) {
         if ((m_listFilter->bodyInAttachments || m_listFilter->hasAttachment) && !hasAttachmentIndex()) {
             if (error)
@@ -238,6 +252,8 @@ bool TDm_Ldb::openList(QString* error)
             = hasBodyIndex() ? BodyIndex::candidates(database(), *m_listFilter) : std::nullopt;
         if (documents)
             BodyIndex::restrictTo(*where, *documents);
+        if (m_betweenSearchReads)
+            m_betweenSearchReads();
     }
     if (!m_list->load(database(), where ? &*where : nullptr, error)) {
         m_list->clear();

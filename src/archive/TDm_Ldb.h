@@ -133,6 +133,9 @@ public:
     // command line, a worker), else by this (the window: on a thread of
     // its own).
     void setMergeElsewhere(std::function<void()> merge) { m_mergeElsewhere = std::move(merge); }
+    // Run by a search between reading the body index and reading the rows
+    // (for tests: another connection's merge committed in between).
+    void setBetweenSearchReads(std::function<void()> hook) { m_betweenSearchReads = std::move(hook); }
     const std::function<void()>& mergeElsewhere() const { return m_mergeElsewhere; }
 
 Q_SIGNALS:
@@ -157,4 +160,5 @@ private:
     std::optional<bool> m_attachmentIndex;
     int m_bodyIndexWrites = 0;
     std::function<void()> m_mergeElsewhere;
+    std::function<void()> m_betweenSearchReads;
 };

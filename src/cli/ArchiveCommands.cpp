@@ -229,9 +229,14 @@ int registerFiles(const Invocation& call, CliStreams s)
 // The rows of the open list in its order, as JSON.
 // matched: for a search that includes attachments, the attachment a row
 // was found through (empty when its body matched), as MATCHED_ATTACHMENT.
-void printList(ArchiveListModel* list, bool withBody, CliStreams s, const std::function<QString(int)>& matched = {})
+// False, with nothing printed, when the archive could not be read.
+bool printList(ArchiveListModel* list, bool withBody, CliStreams s, const std::function<QString(int)>& matched = {})
 {
-    list->loadAllFileNames();
+    QString error;
+    if (!list->loadAllFileNames(&error)) {
+        s.err << "tallowin-cli: cannot read the file names: " << error << '\n';
+        return false;
+    }
     QJsonArray rows;
     const QStringList& columns = ArchiveListModel::columnNames();
     for (int r = 0; r < list->rowCount(); ++r) {
@@ -249,6 +254,7 @@ void printList(ArchiveListModel* list, bool withBody, CliStreams s, const std::f
         rows.append(row);
     }
     s.out << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented));
+    return true;
 }
 
 // The rows of MAIL_VIEW in the list's initial order, as JSON.
@@ -262,8 +268,7 @@ int listArchive(const Invocation& call, CliStreams s)
         s.err << error << '\n';
         return 1;
     }
-    printList(archive.dm.FDTbl1(), call.flags.contains(QStringLiteral("--body")), s);
-    return 0;
+    return printList(archive.dm.FDTbl1(), call.flags.contains(QStringLiteral("--body")), s) ? 0 : 1;
 }
 
 // A date option of the search: absent is no bound; anything but yyyy/mm/dd is an error.
@@ -313,8 +318,7 @@ int searchArchive(const Invocation& call, CliStreams s)
             return AttachmentIndex::matchedAttachment(archive.dm.database(), list->messageId(row),
                                                       list->messageDate(row), filter);
         };
-    printList(archive.dm.FDTbl1(), false, s, matched);
-    return 0;
+    return printList(archive.dm.FDTbl1(), false, s, matched) ? 0 : 1;
 }
 
 // The message key of "fetch", "export" and "delete": ID and DATE.

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void iso2022JpExtensionCharactersAreFound();
     void typedTextChangesNothing();
     void filterAndSortStayUntilCleared();
+    void fileNamesUnreadOnceAreReadAgain();
     void storedInputsAndTheirFallbacks_data();
     void storedInputsAndTheirFallbacks();
     void patternHistoryCommits();
@@ -256,6 +257,22 @@ void TestArchiveSearch::typedTextChangesNothing()
     ArchiveFilter filter{early, late, QStringLiteral("'; drop*"), QStringLiteral("A\\%B"), {QStringLiteral("\\")}};
     QVERIFY(m_fx.dm->filterList(filter));
     QCOMPARE(listedIds(), QStringList{"f"});
+}
+
+// Names the archive could not give are not taken as "no file": the list
+// asks again, and says it failed meanwhile.
+void TestArchiveSearch::fileNamesUnreadOnceAreReadAgain()
+{
+    QVERIFY(m_fx.dm->openList());
+    ArchiveListModel* list = m_fx.dm->FDTbl1();
+    m_fx.dm->database().close();
+    QString error;
+    QVERIFY(!list->loadAllFileNames(&error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(m_fx.dm->open());
+    QVERIFY(list->loadAllFileNames());
+    for (int r = 0; r < list->rowCount(); ++r)
+        QCOMPARE(list->fileName(r), list->messageId(r) + QStringLiteral(".eml"));
 }
 
 void TestArchiveSearch::filterAndSortStayUntilCleared()

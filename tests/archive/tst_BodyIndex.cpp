@@ -38,6 +38,7 @@ private Q_SLOTS:
     void deletionAndOtherWritersKeepNumbersInStep();
     void mergeReadsEachWaitingMessageOnce();
     void rowsRegisteredDuringAMergeKeepWaiting();
+    void mergeBetweenASearchsReadsHidesNothing();
     void damagedSegmentFallsBackToReading();
     void threesNarrowLatinWordsAndOlderSegmentsStillAnswer();
     void candidatesInSeveralListsListEachRowOnce();
@@ -626,6 +627,29 @@ void TestBodyIndex::rowsRegisteredDuringAMergeKeepWaiting()
     QCOMPARE(q.value(0).toString(), QStringLiteral("during"));
     QVERIFY(!q.next());
     q.finish();
+    other.close();
+}
+
+// A search reads the segments, then the rows and the waiting bodies; a merge
+// committed by another connection in between moved the waiting bodies into
+// a segment the search had already read, and they were in neither read.
+void TestBodyIndex::mergeBetweenASearchsReadsHidesNothing()
+{
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(registerBody(QStringLiteral("w%1").arg(i), i, QStringLiteral("お見積りをお送りします")));
+    QCOMPARE(waitingRows(), 30);
+    TDm_Ldb other(*m_fx.runner, m_fx.env->programFolder());
+    other.pointConnection(ArchiveTarget{QString(), m_fx.archive});
+    QVERIFY(other.open());
+    bool merged = false;
+    m_fx.dm->setBetweenSearchReads([&] { merged = BodyIndex::mergePending(other.database(), 1); });
+    ArchiveFilter filter;
+    filter.bodyLines = QStringList{QStringLiteral("見積")};
+    QCOMPARE(listed(filter).size(), 30);
+    QVERIFY(merged);
+    m_fx.dm->setBetweenSearchReads({});
+    QCOMPARE(waitingRows(), 0);
+    QCOMPARE(listed(filter).size(), 30); // and from the segment, once merged
     other.close();
 }
 
