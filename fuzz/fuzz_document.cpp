@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     limits.maxChars = 64 * 1024;
     limits.maxMemberBytes = 4 * 1024 * 1024;
     limits.maxMilliseconds = 2000;
+    limits.inChildProcess = false; // the readers themselves, here
     switch (data[0] % 5) {
     case 0:
         (void)DocumentText::pdfText(bytes, limits);

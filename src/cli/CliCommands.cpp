@@ -8,6 +8,7 @@
 #include "reading/MimeMessage.h"
 #include "reading/pgp/GpgProgram.h"
 #include "reading/pgp/PgpFileDecryption.h"
+#include "reading/text/ChildDocumentReader.h"
 #include "reading/tnef/TnefExtraction.h"
 #include "settings/IniFile.h"
 #include "settings/ParameterTable.h"
@@ -189,6 +190,51 @@ int decryptMessage(const QStringList& arguments, CliStreams s)
     return 0;
 }
 
+// The words of one document read from standard input, as the archive keeps
+// them; the program runs itself so, under limits, for each PDF or Office
+// document it registers. Prints the status line and the text.
+int documentText(const QStringList& arguments, CliStreams s)
+{
+    QStringList rest = arguments;
+    DocumentText::Limits limits;
+    limits.inChildProcess = false;
+    QString contentType;
+    for (qsizetype i = 1; i + 1 < rest.size(); i += 2) {
+        const QString& option = rest.at(i);
+        bool numeric = true;
+        if (option == QLatin1String("--type"))
+            contentType = rest.at(i + 1);
+        else if (option == QLatin1String("--max-chars"))
+            limits.maxChars = rest.at(i + 1).toLongLong(&numeric);
+        else if (option == QLatin1String("--max-milliseconds"))
+            limits.maxMilliseconds = rest.at(i + 1).toInt(&numeric);
+        else
+            numeric = false;
+        if (!numeric) {
+            s.err << "usage: tallowin-cli document-text NAME [--type TYPE] [--max-chars N] [--max-milliseconds N]\n";
+            return 2;
+        }
+    }
+    if (rest.isEmpty() || rest.size() % 2 == 0) {
+        s.err << "usage: tallowin-cli document-text NAME [--type TYPE] [--max-chars N] [--max-milliseconds N]\n";
+        return 2;
+    }
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly)) {
+        s.err << "tallowin-cli: cannot read standard input\n";
+        return 1;
+    }
+    const QByteArray bytes = input.read(limits.maxInputBytes + 1);
+    const QString name = rest.first() == QLatin1String("-") ? QString() : rest.first();
+    const DocumentText::Result result = DocumentText::read(bytes, name, contentType, limits);
+    s.out.flush();
+    QFile output;
+    if (!output.open(stdout, QIODevice::WriteOnly) || output.write(ChildDocumentReader::encode(result)) < 0)
+        return 1;
+    output.flush();
+    return 0;
+}
+
 const std::map<QString, CommandEntry>& commands()
 {
     static const std::map<QString, CommandEntry> table{
@@ -197,6 +243,9 @@ const std::map<QString, CommandEntry>& commands()
         {QStringLiteral("show"), {QStringLiteral("show FILE"), showMessage}},
         {QStringLiteral("tnef"), {QStringLiteral("tnef FILE OUTDIR"), unpackTnef}},
         {QStringLiteral("decrypt"), {QStringLiteral("decrypt FILE OUTDIR [--gpg PATH]"), decryptMessage}},
+        {QStringLiteral("document-text"),
+         {QStringLiteral("document-text NAME [--type TYPE] [--max-chars N] [--max-milliseconds N] < FILE"),
+          documentText}},
         {QStringLiteral("archive"),
          {QStringLiteral("archive %1 ... (tallowin-cli archive for details)").arg(archiveVerbNames()),
           runArchiveCommand}},
@@ -218,11 +267,13 @@ int printUsage(QTextStream& stream)
 
 int runCli(const QStringList& arguments, CliStreams streams)
 {
-    // What a killed run left behind goes first.
-    TnefExtraction::removeAbandonedScratchFolders();
     if (arguments.isEmpty())
         return printUsage(streams.err);
     const QString name = arguments.first();
+    // What a killed run left behind goes first (not in the reader of one
+    // document that a registration starts for each PDF).
+    if (name != QLatin1String("document-text"))
+        TnefExtraction::removeAbandonedScratchFolders();
     if (name == QLatin1String("help") || name == QLatin1String("--help") || name == QLatin1String("-h")) {
         printUsage(streams.out);
         return 0;

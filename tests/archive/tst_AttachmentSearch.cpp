@@ -10,6 +10,7 @@
 #include "support/MsgBuilder.h"
 #include "support/TnefWriter.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void olderArchiveGetsTheWordsByReindex();
     void commandLineRegistersAndSearches();
     void outlookAttachmentsAreRead();
+    void endlessPdfHoldsUpNoRegistration();
 
 private:
     void registerAll();
@@ -298,6 +300,28 @@ void TestAttachmentSearch::outlookAttachmentsAreRead()
     const AttachmentIndex::RebuildResult again = AttachmentIndex::rebuild(m_archive.dm->database());
     QVERIFY2(again.ok, qPrintable(again.error));
     QCOMPARE(subjectsFound(filter), QStringList{QStringLiteral("会議の件")});
+}
+
+// An attached PDF whose page never ends (forms that draw each other) is
+// given its time and no more: the message is stored, the PDF counted as
+// not read.
+void TestAttachmentSearch::endlessPdfHoldsUpNoRegistration()
+{
+    const QByteArray bytes
+        = mailWith(QStringLiteral("endless"), fanOutPdf(6, 10), "Content-Type: application/pdf; name=loop.pdf\r\n");
+    QString error;
+    const std::unique_ptr<DisplayedMessage> shown
+        = displayBytesWithoutWindow(bytes, QStringLiteral("endless.eml"), {}, &error);
+    QVERIFY2(shown, qPrintable(error));
+    QElapsedTimer took;
+    took.start();
+    const Registration::Result r = Registration::registerMessage(*m_archive.dm, Registration::inputFrom(*shown));
+    QVERIFY2(took.elapsed() < 12000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY2(r.ok(), qPrintable(r.message));
+    QCOMPARE(r.attachmentsSkipped, 1);
+    ArchiveFilter filter;
+    filter.subject = QStringLiteral("endless");
+    QCOMPARE(subjectsFound(filter), QStringList{QStringLiteral("endless")});
 }
 
 QTEST_MAIN(TestAttachmentSearch)

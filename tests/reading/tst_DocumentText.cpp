@@ -1,9 +1,11 @@
 #include "reading/MimeMessage.h"
 #include "reading/text/AttachmentText.h"
+#include "reading/text/ChildDocumentReader.h"
 #include "reading/text/DocumentText.h"
 #include "support/DocumentFixtures.h"
 #include "support/TnefWriter.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 // The words of attached documents, each format from a fixture the test
@@ -21,6 +23,9 @@ private Q_SLOTS:
     void unreadableDocumentsAreSkipped_data();
     void unreadableDocumentsAreSkipped();
     void limitsCutTheText();
+    void endlessPdfIsStoppedAtItsTime();
+    void childOutputIsReadBack_data();
+    void childOutputIsReadBack();
     void messageWalkReachesTnefAndAttachedMail();
 };
 
@@ -122,6 +127,50 @@ void TestDocumentText::limitsCutTheText()
     limits.maxInputBytes = 10;
     QCOMPARE(DocumentText::read(text, QStringLiteral("a.txt"), QString(), limits).status,
              DocumentText::Result::Status::TooLarge);
+}
+
+// 2 KB whose single page draws 100,000 words through forms that draw each
+// other: over a minute of poppler's time, which no check between pages
+// stops. Read in a child process, it ends at its time.
+void TestDocumentText::endlessPdfIsStoppedAtItsTime()
+{
+    DocumentText::Limits limits;
+    limits.maxMilliseconds = 1000;
+    QElapsedTimer took;
+    took.start();
+    const DocumentText::Result r
+        = DocumentText::read(DocumentFixtures::fanOutPdf(6, 10), QStringLiteral("loop.pdf"), QString(), limits);
+    QVERIFY2(took.elapsed() < 6000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(r.status, DocumentText::Result::Status::TimedOut);
+    QVERIFY(r.skipped());
+    // A sound PDF comes back from the child whole.
+    const DocumentText::Result sound = DocumentText::read(DocumentFixtures::pdfWith({QStringLiteral("御見積書 合計")}),
+                                                          QStringLiteral("見積.pdf"), QString(), limits);
+    QCOMPARE(sound.status, DocumentText::Result::Status::Read);
+    QVERIFY2(sound.text.contains(QStringLiteral("御見積書")), qPrintable(sound.text));
+}
+
+void TestDocumentText::childOutputIsReadBack_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("text") << QByteArray("0 1\n見積\nline") << true;
+    QTest::newRow("empty text") << QByteArray("3 0\n") << true;
+    QTest::newRow("nothing") << QByteArray() << false;
+    QTest::newRow("no line end") << QByteArray("0 1") << false;
+    QTest::newRow("status past the last") << QByteArray("99 0\n") << false;
+    QTest::newRow("negative status") << QByteArray("-1 0\n") << false;
+    QTest::newRow("words") << QByteArray("Read yes\ntext") << false;
+}
+
+void TestDocumentText::childOutputIsReadBack()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(bool, readable);
+    const std::optional<DocumentText::Result> r = ChildDocumentReader::decode(output);
+    QCOMPARE(r.has_value(), readable);
+    if (r)
+        QCOMPARE(ChildDocumentReader::encode(*r), output);
 }
 
 void TestDocumentText::messageWalkReachesTnefAndAttachedMail()

@@ -130,4 +130,48 @@ QByteArray lockedPdf()
     return pdf;
 }
 
+QByteArray fanOutPdf(int depth, int fan)
+{
+    QList<QByteArray> objects;
+    const auto stream = [](const QByteArray& dictionary, const QByteArray& content) {
+        return "<< " + dictionary + " /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+            + "\nendstream";
+    };
+    const QByteArray font = "/Font << /F1 4 0 R >>";
+    objects << "<< /Type /Catalog /Pages 2 0 R >>"
+            << "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"
+            << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << " + font
+            + " /XObject << /X0 6 0 R >> >> /Contents 5 0 R >>"
+            << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" << stream({}, "q /X0 Do Q");
+    for (int level = 0; level < depth; ++level) {
+        const bool last = level + 1 == depth;
+        QByteArray content;
+        if (last) {
+            content = "BT /F1 12 Tf 10 10 Td (invoice) Tj ET";
+        } else {
+            for (int i = 0; i < fan; ++i)
+                content += "/X" + QByteArray::number(level + 1) + " Do\n";
+        }
+        QByteArray resources = "/Resources << " + font;
+        if (!last)
+            resources
+                += " /XObject << /X" + QByteArray::number(level + 1) + ' ' + QByteArray::number(7 + level) + " 0 R >>";
+        resources += " >>";
+        objects << stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] " + resources, content);
+    }
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer << /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 } // namespace DocumentFixtures

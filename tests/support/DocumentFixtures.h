@@ -21,5 +21,8 @@ QByteArray docx(const QString& text);
 QByteArray xlsx();
 QByteArray odt();
 QByteArray lockedPdf();
+// A few kilobytes whose page draws a form that draws the next form fan
+// times, depth forms deep, the last showing a word: fan^depth words.
+QByteArray fanOutPdf(int depth, int fan);
 
 } // namespace DocumentFixtures

@@ -1,5 +1,7 @@
 #include "reading/text/DocumentText.h"
 
+#include "reading/text/ChildDocumentReader.h"
+
 #include "reading/Charsets.h"
 
 #include <QRegularExpression>
@@ -93,6 +95,10 @@ Result read(const QByteArray& bytes, const QString& name, const QString& content
         Result r;
         r.status = Result::Status::TooLarge;
         return r;
+    }
+    if ((kind == Kind::Pdf || kind == Kind::Zip) && limits.inChildProcess) {
+        if (const auto read = ChildDocumentReader::read(bytes, name, contentType, limits))
+            return *read;
     }
     switch (kind) {
     case Kind::Pdf:

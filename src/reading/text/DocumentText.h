@@ -18,18 +18,22 @@ struct Limits
     qsizetype maxInputBytes = 40 * 1024 * 1024;  // larger documents are not read
     qsizetype maxMemberBytes = 32 * 1024 * 1024; // one file inside a zip, unpacked
     int maxMilliseconds = 5000;                  // reading one document
+    // PDF and zip documents are read in a child process under limits of
+    // time and memory; false: here (the child itself, the fuzz target).
+    bool inChildProcess = true;
 };
 
 struct Result
 {
-    enum class Status { Read, NotText, Damaged, Encrypted, TooLarge };
+    enum class Status { Read, NotText, Damaged, Encrypted, TooLarge, TimedOut };
     Status status = Status::NotText;
     QString text;
     bool cut = false; // the limit of characters or time ended the reading
 
     bool skipped() const
     {
-        return status == Status::Damaged || status == Status::Encrypted || status == Status::TooLarge;
+        return status == Status::Damaged || status == Status::Encrypted || status == Status::TooLarge
+            || status == Status::TimedOut;
     }
 };
 
