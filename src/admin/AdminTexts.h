@@ -6,6 +6,7 @@
 // shows the user, in one place so that they can be reviewed and tested.
 namespace AdminTexts {
 
+inline const QString kBackupBytes = QStringLiteral("%1 / %2 MB をコピーしました");
 inline const QString kRegistered = QStringLiteral("gds_db(3050) 登録されています");
 inline const QString kRegisteredNow = QStringLiteral("gds_db(3050) 登録済み");
 inline const QString kPressRegister = QStringLiteral("登録ボタンをクリックしてください");

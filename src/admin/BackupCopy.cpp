@@ -35,7 +35,8 @@ bool isArchiveInUse(const QString& source, TDm_Ldb* dm)
 
 // The file's bytes into an open temporary file, in blocks; a stop asked
 // for between two blocks ends it.
-bool copyContent(const QString& source, QFile& out, QString* error, const std::function<bool()>& stopRequested)
+bool copyContent(const QString& source, QFile& out, QString* error, const std::function<bool()>& stopRequested,
+                 const std::function<void(qint64)>& copiedBytes)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -56,6 +57,8 @@ bool copyContent(const QString& source, QFile& out, QString* error, const std::f
             *error = writeFailure(out);
             return false;
         }
+        if (copiedBytes)
+            copiedBytes(out.pos());
         if (stopRequested && stopRequested()) {
             *error = kInterrupted;
             return false;
@@ -99,7 +102,8 @@ QString nbackupPath(const QString& programFolder)
 }
 
 Result copy(const QString& source, const QString& target, bool overwrite, TDm_Ldb* dm,
-            const std::function<void()>& duringCopy, const std::function<bool()>& stopRequested)
+            const std::function<void()>& duringCopy, const std::function<bool()>& stopRequested,
+            const std::function<void(qint64)>& copiedBytes)
 {
     Result result;
     if (!QFileInfo(source).isFile()) {
@@ -124,7 +128,7 @@ Result copy(const QString& source, const QString& target, bool overwrite, TDm_Ld
             return result;
         if (duringCopy)
             duringCopy();
-        copied = copyContent(source, temporary, &result.error, stopRequested);
+        copied = copyContent(source, temporary, &result.error, stopRequested, copiedBytes);
         QString endError;
         if (!statement(*dm, QStringLiteral("ALTER DATABASE END BACKUP"), &endError) && copied) {
             result.error = endError;
@@ -140,7 +144,7 @@ Result copy(const QString& source, const QString& target, bool overwrite, TDm_Ld
             }
         }
     } else {
-        copied = copyContent(source, temporary, &result.error, stopRequested);
+        copied = copyContent(source, temporary, &result.error, stopRequested, copiedBytes);
         temporary.close();
     }
     result.interrupted = !copied && result.error == kInterrupted;

@@ -30,10 +30,12 @@ struct Result
 // copy, so that no half-written page is copied; the copy is then fixed up
 // with Firebird's nbackup and opened once to prove it usable.
 // duringCopy: tests register rows while the archive is held.
-// stopRequested: asked between blocks (a Ctrl+C waiting); a stop ends the
-// backup state and removes the partial copy like any failure.
+// stopRequested: asked between blocks (a Ctrl+C waiting, 中止); a stop ends
+// the backup state and removes the partial copy like any failure.
+// copiedBytes: after each block, the bytes of this file copied so far.
 Result copy(const QString& source, const QString& target, bool overwrite, TDm_Ldb* dm = nullptr,
-            const std::function<void()>& duringCopy = {}, const std::function<bool()>& stopRequested = {});
+            const std::function<void()>& duringCopy = {}, const std::function<bool()>& stopRequested = {},
+            const std::function<void(qint64)>& copiedBytes = {});
 
 // The nbackup program: beside the program, else on the path.
 QString nbackupPath(const QString& programFolder);

@@ -26,6 +26,17 @@ Outcome run(const Input& input)
     }
     const int count = int(input.before.size());
     int i = 0;
+    qint64 bytesBefore = 0; // of the copies made before this one
+    const auto copyOne = [&](const QString& source, const QString& target, bool overwrite) {
+        const BackupCopy::Result r
+            = BackupCopy::copy(source, target, overwrite, input.archive, {}, input.stopRequested, [&](qint64 bytes) {
+                  if (input.copiedBytes)
+                      input.copiedBytes(bytesBefore + bytes);
+              });
+        bytesBefore += QFileInfo(source).size();
+        outcome.interrupted = outcome.interrupted || r.interrupted;
+        return r;
+    };
     for (int p = 0; p < count; ++p) {
         const QString name = outcome.remaining.value(i).trimmed();
         const QString source = QDir(input.sourceFolder).filePath(name);
@@ -39,13 +50,13 @@ Outcome run(const Input& input)
             bool copied = false;
             if (QFileInfo::exists(target)) {
                 if (input.askOverwrite && input.askOverwrite(target)) {
-                    const BackupCopy::Result r = BackupCopy::copy(source, target, true, input.archive);
+                    const BackupCopy::Result r = copyOne(source, target, true);
                     copied = r.ok;
                     if (!r.ok)
                         outcome.errors << name + QStringLiteral(": ") + r.error;
                 }
             } else {
-                const BackupCopy::Result r = BackupCopy::copy(source, target, false, input.archive);
+                const BackupCopy::Result r = copyOne(source, target, false);
                 copied = r.ok;
                 if (!r.ok)
                     outcome.errors << name + QStringLiteral(": ") + r.error;
@@ -61,6 +72,8 @@ Outcome run(const Input& input)
         }
         if (input.progress)
             input.progress(p + 1, count);
+        if (outcome.interrupted)
+            break;
     }
     return outcome;
 }

@@ -24,6 +24,11 @@ struct Input
     std::function<bool(const QString& target)> askOverwrite;
     // After each position: (position + 1, count).
     std::function<void(int done, int count)> progress;
+    // Between blocks of a copy: 中止 ends the run, leaving nothing under
+    // the name of the copy it cut short.
+    std::function<bool()> stopRequested;
+    // After each block: the bytes of all the copies so far.
+    std::function<void(qint64 bytes)> copiedBytes;
 };
 
 struct Outcome
@@ -32,6 +37,7 @@ struct Outcome
     QStringList remaining; // the names not copied
     QStringList after;     // the new names of those copied
     QStringList errors;    // copies that failed, with the reason
+    bool interrupted = false;
 };
 
 // Refused without a backup folder, or with the source folder itself.

@@ -1,5 +1,6 @@
 #include "archive/ArchiveWorker.h"
 
+#include "archive/ArchiveTexts.h"
 #include "archive/OwnConnection.h"
 
 #include <QThread>
@@ -26,18 +27,19 @@ void ArchiveWorker::waitForEnd()
         m_thread->wait();
 }
 
-bool ArchiveWorker::start(const ArchiveTarget& archive, Job job)
+bool ArchiveWorker::start(const ArchiveTarget& archive, Job job, Archive need)
 {
     if (isRunning())
         return false;
     if (m_thread)
         m_thread->wait(); // finished, its signal perhaps not yet delivered
     m_connectionError.clear();
-    m_thread.reset(QThread::create([this, archive, job = std::move(job)] {
+    m_thread.reset(QThread::create([this, archive, need, job = std::move(job)] {
         OwnConnection connection(m_programFolder);
         QString error;
-        if (!connection.open(archive, &error)) {
-            m_connectionError = error;
+        const bool open = !archive.path.isEmpty() && connection.open(archive, &error);
+        if (!open && need == Archive::Needed) {
+            m_connectionError = error.isEmpty() ? ArchiveTexts::kSetDatabase : error;
             return;
         }
         job(connection.dm);

@@ -28,8 +28,11 @@ public:
     ~ArchiveWorker() override;
 
     // Opens the archive and runs the job on a new thread; false, with
-    // nothing started, while a job still runs.
-    bool start(const ArchiveTarget& archive, Job job);
+    // nothing started, while a job still runs. A job that can do without
+    // the archive (a backup of other files) runs with it closed when it
+    // cannot be opened.
+    enum class Archive { Needed, Optional };
+    bool start(const ArchiveTarget& archive, Job job, Archive need = Archive::Needed);
     bool isRunning() const;
     // Blocks until the job has ended (tell a job that can be cancelled first).
     void waitForEnd();

@@ -1,15 +1,18 @@
 #include "admin/ui/BackupController.h"
 
 #include "admin/AdminTexts.h"
+#include "admin/BackupCopy.h"
 #include "admin/BackupNaming.h"
 #include "admin/BackupRun.h"
 #include "admin/BackupSelection.h"
+#include "archive/ArchiveWorker.h"
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveController.h"
 #include "base/Prompt.h"
 #include "frame/ui/FolderBrowser.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
+#include "platform/ui/ProgressWindow.h"
 #include "settings/AppSettings.h"
 #include "settings/ListFiles.h"
 #include "settings/StoredLists.h"
@@ -20,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QGroupBox>
@@ -35,12 +39,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 using namespace AdminTexts;
 
@@ -387,6 +395,10 @@ void BackupController::FileSetSExecute()
     m_window.setStatusText(StatusPanel::Message, BackupSelection::statusText(check));
 }
 
+// The copies run on a worker with its own connection to the archive (the
+// archive itself is copied in its backup state), so that a gigabyte's copy
+// never stands the window still: a progress window shows the bytes and the
+// files, and 中止 leaves nothing under the name of the copy it cut short.
 void BackupController::RunExecute()
 {
     BackupRun::Input input;
@@ -396,14 +408,68 @@ void BackupController::RunExecute()
         input.before << BeforeList->item(i)->text();
     input.naming = BackupNaming::Options{LabelBox->currentText().trimmed(), ChkBx8->isChecked(), ChkBx9->isChecked(),
                                          BackupNaming::separator(m_separator), DatePicker->date()};
-    input.archive = &m_archive.database();
-    input.askOverwrite = [this](const QString&) {
-        return m_window.prompt().question(BackupRun::kOverwriteQuestion, Prompt::Answer::No) == Prompt::Answer::Yes;
-    };
-    input.progress = [this](int done, int count) {
-        m_window.setStatusText(StatusPanel::Message, BackupRun::progressText(done, count));
-    };
-    const BackupRun::Outcome outcome = BackupRun::run(input);
+    // The questions are asked here, before the copies start: the worker
+    // only reads the answers.
+    QSet<QString> replaced;
+    qint64 totalBytes = 0;
+    for (const QString& name : std::as_const(input.before)) {
+        const QString source = QDir(input.sourceFolder).filePath(name.trimmed());
+        totalBytes += QFileInfo(source).size();
+        const QString target
+            = QDir(input.backupFolder).filePath(BackupNaming::backupName(name.trimmed(), input.naming));
+        if (QFileInfo(input.backupFolder).isDir() && !BackupNaming::skippedByLabel(name.trimmed(), input.naming.label)
+            && QFileInfo::exists(target)
+            && m_window.prompt().question(BackupRun::kOverwriteQuestion, Prompt::Answer::No) == Prompt::Answer::Yes)
+            replaced.insert(target);
+    }
+    input.askOverwrite = [replaced](const QString& target) { return replaced.contains(target); };
+    std::atomic<bool> cancelled{false};
+    std::atomic<qint64> bytes{0};
+    std::atomic<int> files{0};
+    input.stopRequested = [&cancelled] { return cancelled.load(); };
+    input.copiedBytes = [&bytes](qint64 done) { bytes = done; };
+    input.progress = [&files](int done, int) { files = done; };
+    const int count = int(input.before.size());
+
+    ProgressWindow progress(BackupRun::progressText(0, count), ProgressWindow::kCancelCaption, ProgressWindow::kSteps,
+                            &m_window);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QTimer shown;
+    shown.setInterval(ProgressWindow::kIntervalMs);
+    connect(&shown, &QTimer::timeout, &progress, [&] {
+        if (progress.wasCanceled())
+            cancelled = true;
+        progress.setValue(totalBytes > 0 ? int(double(bytes) / double(totalBytes) * ProgressWindow::kSteps) : 0);
+        progress.setLabelText(BackupRun::progressText(files, count) + QStringLiteral("\n")
+                              + AdminTexts::kBackupBytes.arg(bytes / (1024 * 1024)).arg(totalBytes / (1024 * 1024)));
+    });
+    BackupRun::Outcome outcome;
+    ArchiveWorker worker(m_window.programFolderPath());
+    QEventLoop loop;
+    connect(&worker, &ArchiveWorker::ended, &loop, &QEventLoop::quit);
+    connect(&progress, &QProgressDialog::canceled, &loop, [&cancelled] { cancelled = true; });
+    const bool started = worker.start(
+        m_archive.database().target(),
+        [&](TDm_Ldb& dm) {
+            input.archive = dm.isOpen() ? &dm : nullptr;
+            outcome = BackupRun::run(input);
+        },
+        ArchiveWorker::Archive::Optional);
+    if (started) {
+        progress.show();
+        shown.start();
+        loop.exec();
+        // The loop also ends when the program quits: the copy is stopped,
+        // and its outcome read once it has.
+        if (worker.isRunning()) {
+            cancelled = true;
+            worker.waitForEnd();
+        }
+        shown.stop();
+        progress.close();
+    }
+    m_window.setStatusText(StatusPanel::Message, BackupRun::progressText(files, count));
     if (!outcome.refused.isEmpty()) {
         m_window.prompt().information(outcome.refused);
         return;
@@ -411,7 +477,9 @@ void BackupController::RunExecute()
     BeforeList->clear();
     BeforeList->addItems(outcome.remaining);
     AfterList->addItems(outcome.after);
-    if (!outcome.errors.isEmpty())
+    if (outcome.interrupted)
+        m_window.prompt().information(BackupCopy::kInterrupted);
+    else if (!outcome.errors.isEmpty())
         m_window.prompt().error(QStringLiteral("コピーできませんでした\r\n")
                                 + outcome.errors.join(QStringLiteral("\r\n")));
     RunButton->setEnabled(BeforeList->count() > 0);

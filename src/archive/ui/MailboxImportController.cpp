@@ -25,8 +25,6 @@ namespace {
 
 constexpr int kCommitEvery = 50;   // messages per transaction: one commit's forced write each
 constexpr int kShownRefusals = 20; // in the closing message box
-constexpr int kProgressSteps = 1000;
-constexpr int kProgressIntervalMs = 100;
 
 } // namespace
 
@@ -63,7 +61,7 @@ void MailboxImportController::runImport(const QString& path)
 {
     QAction* action = m_window.actions()->MailboxImport;
     action->setEnabled(false);
-    ProgressWindow progress(kImportCaption, QStringLiteral("中止"), kProgressSteps, &m_window);
+    ProgressWindow progress(kImportCaption, ProgressWindow::kCancelCaption, ProgressWindow::kSteps, &m_window);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.show();
@@ -95,13 +93,13 @@ void MailboxImportController::runImport(const QString& path)
     QElapsedTimer clock;
     clock.start();
     QTimer shown;
-    shown.setInterval(kProgressIntervalMs);
+    shown.setInterval(ProgressWindow::kIntervalMs);
     connect(&shown, &QTimer::timeout, &progress, [&] {
         if (progress.wasCanceled())
             cancelled = true;
         const double fraction = total > 0 ? double(done) / double(total) : 0.0;
         const RunPace pace = runPace(clock.elapsed(), fraction, handled);
-        progress.setValue(int(fraction * kProgressSteps));
+        progress.setValue(int(fraction * ProgressWindow::kSteps));
         progress.setLabelText(kImportProgress.arg(handled).arg(pace.perSecond).arg(pace.secondsLeft));
     });
     shown.start();

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kCommitEvery = 100; // messages fetched in one command and committed together
 constexpr int kShownRefusals = 20;
-constexpr int kProgressSteps = 1000;
 
 struct FolderListing
 {
@@ -153,8 +152,8 @@ void ImapArchiveController::startRun(const StoredImapAccount& stored)
     m_runHost = stored.account.host;
     m_progressFolder.clear();
     m_window.actions()->ArchiveFromImap->setEnabled(false);
-    m_progress = std::make_unique<ProgressWindow>(kRunStarting.arg(m_runHost), QStringLiteral("中止"), kProgressSteps,
-                                                  &m_window);
+    m_progress = std::make_unique<ProgressWindow>(kRunStarting.arg(m_runHost), ProgressWindow::kCancelCaption,
+                                                  ProgressWindow::kSteps, &m_window);
     m_progress->setObjectName(QStringLiteral("ImapProgress"));
     m_progress->setAutoClose(false);
     m_progress->setAutoReset(false);
@@ -175,7 +174,7 @@ void ImapArchiveController::showProgress(const QString& folder, int done, int to
     }
     const double fraction = total > 0 ? double(done) / double(total) : 1.0;
     const RunPace pace = runPace(now - m_folderStartMs, done > 0 ? fraction : 0.0, done);
-    m_progress->setValue(int(fraction * kProgressSteps));
+    m_progress->setValue(int(fraction * ProgressWindow::kSteps));
     m_progress->setLabelText(kRunProgress.arg(folder).arg(done).arg(total).arg(pace.perSecond).arg(pace.secondsLeft));
 }
 

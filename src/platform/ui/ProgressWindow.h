@@ -10,6 +10,12 @@ class ProgressWindow : public QProgressDialog
     Q_OBJECT
 
 public:
+    // What every long run of the window shares: its cancel button, the
+    // steps of its bar, and how often it shows its figures.
+    static inline const QString kCancelCaption = QStringLiteral("中止");
+    static constexpr int kSteps = 1000;
+    static constexpr int kIntervalMs = 100;
+
     // cancelCaption empty: the run cannot be cancelled.
     ProgressWindow(const QString& label, const QString& cancelCaption, int steps, QWidget* parent);
 };

@@ -22,7 +22,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void separatorIsLockedWhileNamesAreListed();
     void maskAndSwitchRules();
     void detailsViewKeepsItsColumns();
+    void longCopyShowsItsBytesAndCancelsWhole();
 
 private:
     QStringList listed(QListWidget* list) const { return captions(list); }
@@ -238,6 +241,46 @@ void TestBackupController::detailsViewKeepsItsColumns()
     }
     QVERIFY(up);
     QVERIFY(!QDir::cleanPath(m_source).startsWith(QDir::homePath() + u'/') || up->isEnabled());
+}
+
+// A copy of a few hundred megabytes runs off the window's thread: the
+// progress window counts its bytes, and 中止 leaves neither the copy nor a
+// piece of it in the backup folder.
+void TestBackupController::longCopyShowsItsBytesAndCancelsWhole()
+{
+    {
+        QFile big(m_source + QStringLiteral("/big.fdb"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        const QByteArray block(4 * 1024 * 1024, 'x');
+        for (int i = 0; i < 100; ++i)
+            QCOMPARE(big.write(block), block.size());
+    }
+    m_window->actions()->DBBackup->trigger();
+    browser()->browse(m_source);
+    control<QLineEdit>(m_window, "BackupFolder")->setText(m_target);
+    QTest::keyClick(control<QLineEdit>(m_window, "BackupFolder"), Qt::Key_Space);
+    QTest::keyClick(control<QLineEdit>(m_window, "BackupFolder"), Qt::Key_Backspace);
+    browser()->selectFile(QStringLiteral("big.fdb"));
+    control<QPushButton>(m_window, "FileSetS")->click();
+    QCOMPARE(listed(control<QListWidget>(m_window, "BeforeList")), QStringList{"big.fdb"});
+    int shownWithBytes = 0;
+    QTimer watching;
+    watching.setInterval(20);
+    connect(&watching, &QTimer::timeout, this, [&] {
+        auto* progress = m_window->findChild<QProgressDialog*>();
+        if (!progress || !progress->isVisible() || progress->value() <= 0)
+            return;
+        if (++shownWithBytes == 2)
+            control<QPushButton>(progress)->click();
+    });
+    watching.start();
+    control<QPushButton>(m_window, "RunButton")->click();
+    watching.stop();
+    QVERIFY2(shownWithBytes >= 2, "the window's thread never showed the bytes copied");
+    QCOMPARE(m_prompt.informations.value(0), QStringLiteral("バックアップを中断しました"));
+    QCOMPARE(listed(control<QListWidget>(m_window, "AfterList")), QStringList());
+    QCOMPARE(listed(control<QListWidget>(m_window, "BeforeList")), QStringList{"big.fdb"});
+    QCOMPARE(QDir(m_target).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_MAIN(TestBackupController)
