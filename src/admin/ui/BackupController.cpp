@@ -8,6 +8,7 @@
 #include "archive/ArchiveWorker.h"
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveController.h"
+#include "archive/ui/JobWithProgress.h"
 #include "base/Prompt.h"
 #include "frame/ui/FolderBrowser.h"
 #include "frame/ui/MainActions.h"
@@ -435,40 +436,20 @@ void BackupController::RunExecute()
                             &m_window);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
-    QTimer shown;
-    shown.setInterval(ProgressWindow::kIntervalMs);
-    connect(&shown, &QTimer::timeout, &progress, [&] {
-        if (progress.wasCanceled())
-            cancelled = true;
+    const auto showFigures = [&] {
         progress.setValue(totalBytes > 0 ? int(double(bytes) / double(totalBytes) * ProgressWindow::kSteps) : 0);
         progress.setLabelText(BackupRun::progressText(files, count) + QStringLiteral("\n")
                               + AdminTexts::kBackupBytes.arg(bytes / (1024 * 1024)).arg(totalBytes / (1024 * 1024)));
-    });
+    };
     BackupRun::Outcome outcome;
     ArchiveWorker worker(m_window.programFolderPath());
-    QEventLoop loop;
-    connect(&worker, &ArchiveWorker::ended, &loop, &QEventLoop::quit);
-    connect(&progress, &QProgressDialog::canceled, &loop, [&cancelled] { cancelled = true; });
-    const bool started = worker.start(
-        m_archive.database().target(),
+    runWithProgress(
+        worker, m_archive.database().target(),
         [&](TDm_Ldb& dm) {
             input.archive = dm.isOpen() ? &dm : nullptr;
             outcome = BackupRun::run(input);
         },
-        ArchiveWorker::Archive::Optional);
-    if (started) {
-        progress.show();
-        shown.start();
-        loop.exec();
-        // The loop also ends when the program quits: the copy is stopped,
-        // and its outcome read once it has.
-        if (worker.isRunning()) {
-            cancelled = true;
-            worker.waitForEnd();
-        }
-        shown.stop();
-        progress.close();
-    }
+        progress, cancelled, showFigures, ArchiveWorker::Archive::Optional);
     m_window.setStatusText(StatusPanel::Message, BackupRun::progressText(files, count));
     if (!outcome.refused.isEmpty()) {
         m_window.prompt().information(outcome.refused);

@@ -2,15 +2,16 @@
 
 #include "archive/ArchiveTexts.h"
 #include "archive/ArchiveVerification.h"
+#include "archive/ArchiveWorker.h"
 #include "archive/EmbeddedLock.h"
 #include "archive/TDm_Ldb.h"
+#include "archive/ui/JobWithProgress.h"
 #include "base/Prompt.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
 #include "platform/ui/ProgressWindow.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -86,15 +87,35 @@ void ArchiveController::verifyArchiveExecute()
     // The check reads the archive through with the connection closed for
     // the engine's own validation: the list goes first.
     requestListClose();
+    // On a worker with its own connection, so that the window answers
+    // meanwhile; the window's own is closed for the engine's validation,
+    // which wants the file to itself, and opened again afterwards.
+    const bool wasOpen = m_dm->isOpen();
+    m_dm->close();
     ProgressWindow progress(kVerifyCaption, QString(), 0, &m_window);
-    progress.show();
-    const ArchiveVerification::Report report = ArchiveVerification::verify(*m_dm, [&](int done, int total) {
-        progress.setMaximum(total);
-        progress.setValue(done);
-        progress.setLabelText(kVerifyProgress.arg(done).arg(total));
-        QCoreApplication::processEvents();
-    });
-    progress.close();
+    std::atomic<bool> cancelled{false}; // the check is not cancelled
+    std::atomic<int> done{0};
+    std::atomic<int> total{0};
+    ArchiveVerification::Report report;
+    ArchiveWorker worker(m_window.programFolderPath());
+    runWithProgress(
+        worker, m_dm->target(),
+        [&](TDm_Ldb& dm) {
+            report = ArchiveVerification::verify(dm, [&](int d, int t) {
+                done = d;
+                total = t;
+            });
+        },
+        progress, cancelled,
+        [&] {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            progress.setLabelText(kVerifyProgress.arg(done).arg(total));
+        });
+    if (!worker.connectionError().isEmpty())
+        report.problems.append({{}, {}, worker.connectionError()});
+    if (wasOpen)
+        m_dm->open();
     if (report.ok()) {
         m_window.setStatusText(StatusPanel::Message, kVerifyOk.arg(report.messagesChecked));
         m_window.prompt().information(kVerifyOk.arg(report.messagesChecked));

@@ -1,5 +1,7 @@
 #include "archive/ui/MailboxImportController.h"
 
+#include "archive/ui/JobWithProgress.h"
+
 #include "archive/ArchiveTexts.h"
 #include "archive/ArchiveWorker.h"
 #include "archive/MailboxImport.h"
@@ -87,32 +89,17 @@ void MailboxImportController::runImport(const QString& path)
     };
     MailboxImport::Summary summary;
     ArchiveWorker worker(m_window.programFolderPath());
-    QEventLoop loop;
-    connect(&worker, &ArchiveWorker::ended, &loop, &QEventLoop::quit);
-    connect(&progress, &QProgressDialog::canceled, &loop, [&cancelled] { cancelled = true; });
     QElapsedTimer clock;
     clock.start();
-    QTimer shown;
-    shown.setInterval(ProgressWindow::kIntervalMs);
-    connect(&shown, &QTimer::timeout, &progress, [&] {
-        if (progress.wasCanceled())
-            cancelled = true;
-        const double fraction = total > 0 ? double(done) / double(total) : 0.0;
-        const RunPace pace = runPace(clock.elapsed(), fraction, handled);
-        progress.setValue(int(fraction * ProgressWindow::kSteps));
-        progress.setLabelText(kImportProgress.arg(handled).arg(pace.perSecond).arg(pace.secondsLeft));
-    });
-    shown.start();
-    worker.start(m_dm.target(), [&](TDm_Ldb& dm) { summary = MailboxImport::import(dm, path, options); });
-    loop.exec();
-    // The loop also ends when the program quits: the worker is told to stop,
-    // and its figures are read only once it has.
-    if (worker.isRunning()) {
-        cancelled = true;
-        worker.waitForEnd();
-    }
-    shown.stop();
-    progress.close();
+    runWithProgress(
+        worker, m_dm.target(), [&](TDm_Ldb& dm) { summary = MailboxImport::import(dm, path, options); }, progress,
+        cancelled,
+        [&] {
+            const double fraction = total > 0 ? double(done) / double(total) : 0.0;
+            const RunPace pace = runPace(clock.elapsed(), fraction, handled);
+            progress.setValue(int(fraction * ProgressWindow::kSteps));
+            progress.setLabelText(kImportProgress.arg(handled).arg(pace.perSecond).arg(pace.secondsLeft));
+        });
     if (!worker.connectionError().isEmpty())
         summary.error = worker.connectionError();
 

@@ -130,7 +130,7 @@ void TestArchiveController::verifyFromTheDBFilePage()
     QCOMPARE(m_prompt.informations, QStringList{QStringLiteral("アーカイブに問題はありません (0 通を確認しました)")});
     QCOMPARE(w->statusText(2), m_prompt.informations.first());
     QVERIFY(controller->verifyButton()->isEnabled());
-    QVERIFY(controller->database().open()); // usable again afterwards
+    QVERIFY(controller->database().isOpen()); // connected again afterwards
     QVERIFY(w->close());
 }
 
