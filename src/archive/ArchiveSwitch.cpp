@@ -4,7 +4,6 @@
 #include "archive/ArchiveTexts.h"
 #include "archive/EmbeddedLock.h"
 #include "archive/TDm_Ldb.h"
-#include "base/Delay.h"
 #include "base/Prompt.h"
 #include "base/QuilletState.h"
 
@@ -79,7 +78,6 @@ private:
     {
         if (!m_dm.open())
             return false;
-        Delay(300);
         m_result.connectable = true;
         return true;
     }
@@ -122,10 +120,8 @@ bool reopenAfterCancel(TDm_Ldb& dm, Prompt& prompt)
 {
     if (dm.isOpen())
         return true;
-    if (dm.open()) {
-        Delay(300);
+    if (dm.open())
         return true;
-    }
     prompt.information(kServerDown);
     return false;
 }

@@ -1,8 +1,8 @@
 #include "platform/ChildProcessRunner.h"
 
-#include "base/Delay.h"
 #include "platform/ChildSetup.h"
 
+#include <QEventLoop>
 #include <QPointer>
 
 ChildProcessRunner::ChildProcessRunner(bool& terminateState, QObject* parent)
@@ -65,9 +65,13 @@ ChildProcessRunner::Result ChildProcessRunner::runAndWait(const QString& program
         if (error == QProcess::FailedToStart)
             result.errorText = process->errorString();
     });
+    // The window's events go on while the child runs, in a loop that ends
+    // when a child ends (no polling).
+    QEventLoop loop;
+    connect(this, &ChildProcessRunner::terminated, &loop, &QEventLoop::quit);
     process->start(program, arguments);
-    while (!m_terminateState)
-        Delay(10);
+    if (!m_terminateState)
+        loop.exec();
     result.started = result.errorText.isEmpty();
     if (process)
         process->disconnect(this);

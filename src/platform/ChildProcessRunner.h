@@ -24,8 +24,8 @@ public:
 
     explicit ChildProcessRunner(bool& terminateState, QObject* parent = nullptr);
 
-    // Clears the flag, starts the program and waits (dispatching events,
-    // polling every 10 ms) until the flag is set.
+    // Clears the flag, starts the program and waits (dispatching events)
+    // until a child has ended.
     Result runAndWait(const QString& program, const QStringList& arguments, bool captureOutput = false,
                       const QString& workingFolder = QString());
 

@@ -7,6 +7,7 @@
 #include "archive/FirebirdClient.h"
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveController.h"
+#include "base/Delay.h"
 #include "base/Prompt.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
@@ -112,6 +113,10 @@ void DatabaseSetupController::accept(TDBSetFrm& dialog)
 {
     const ArchiveSwitch::Result result = ArchiveSwitch::switchTo(m_archive.database(), m_archive.semafore(),
                                                                  m_window.state, dialog.target(), m_window.prompt());
+    // A moment for the engine to settle after a new connection, with the
+    // window's events turning.
+    if (result.connectable)
+        Delay(300);
     m_window.setDatabaseCaption(result.caption);
     m_window.actions()->DBConnect->setEnabled(result.connectable);
     if (result.lockedElsewhere) {
@@ -125,7 +130,10 @@ void DatabaseSetupController::cancel(TDBSetFrm& dialog)
     dialog.setTarget(ArchiveTarget{m_oldHost, m_oldPath});
     state.Ldb_Host1 = m_oldHost;
     state.Ldb_Path1 = m_oldPath;
-    if (!m_archive.database().isOpen())
-        m_window.actions()->DBConnect->setEnabled(
-            ArchiveSwitch::reopenAfterCancel(m_archive.database(), m_window.prompt()));
+    if (!m_archive.database().isOpen()) {
+        const bool reopened = ArchiveSwitch::reopenAfterCancel(m_archive.database(), m_window.prompt());
+        if (reopened)
+            Delay(300);
+        m_window.actions()->DBConnect->setEnabled(reopened);
+    }
 }
