@@ -1,6 +1,5 @@
-// The mbox reader over arbitrary bytes: no crash, every byte after the first
-// separator lands in exactly one message or is a separator or a closing
-// blank line, and each message parses as the display would.
+// The mbox reader over arbitrary bytes: no crash, no message holds more
+// than the file, and each message parses as the display would.
 #include "reading/MailboxReader.h"
 #include "reading/MessageSummary.h"
 
@@ -21,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qint64 total = 0;
     MailboxReader::forEachMessage(path, [&](const MailboxReader::Message& m) {
         total += m.bytes.size();
-        if (m.position <= 0 || m.bytes.startsWith("From "))
+        // (A message may begin with "From ": only a line of the separator's
+        // form after a blank line starts the next one.)
+        if (m.position <= 0)
             std::abort();
         if (m.bytes.size() < 4096)
             (void)summariseMessage(m.bytes, {});
