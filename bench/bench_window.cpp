@@ -20,11 +20,17 @@
 #include "archive/ui/MailboxImportController.h"
 #include "archive/ui/SearchController.h"
 #include "archive/ui/TDBSelectFrm.h"
+#include "frame/ui/FolderBrowser.h"
 #include "frame/ui/MainActions.h"
+#include "settings/AppSettings.h"
+#include "support/Controls.h"
 #include "support/GuiTest.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -179,6 +185,32 @@ int main(int argc, char** argv)
         out.flush();
     }
 
+    // A search that reads every body (one character: the index cannot
+    // narrow it) still runs on the window's thread: how long it stands.
+    {
+        window->settings().parameters.setValue(QStringLiteral("FromDate"), QStringLiteral("2000/01/01"));
+        window->settings().parameters.setValue(QStringLiteral("ToDate"), QStringLiteral("2030/01/01"));
+        s.search->runDialog = [&](TDBSelectFrm& dialog) {
+            dialog.findChild<QComboBox*>(QStringLiteral("ComboBox1"))->setEditText(QString());
+            dialog.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->setPlainText(QStringLiteral("見"));
+            dialog.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+        };
+        bool searched = false;
+        qint64 searchMs = 0;
+        const qint64 searchStall = meter.measure(
+            [&] {
+                timer.restart();
+                s.search->DBSelectExecute();
+                searchMs = timer.elapsed();
+                searched = true;
+            },
+            [&] { return searched; });
+        out << QString::asprintf("search reading every body (%d rows) took %lld ms: the loop stood still %lld ms\n",
+                                 s.archive->database().FDTbl1()->rowCount(), static_cast<long long>(searchMs),
+                                 static_cast<long long>(searchStall));
+        out.flush();
+    }
+
     // A mailbox imported through the window: registration, commits and
     // (past 2,048 waiting rows) merges, all on the import's thread. The
     // list is closed first: reopening it afterwards is the list's opening,
@@ -203,6 +235,39 @@ int main(int argc, char** argv)
     out << QString::asprintf("mailbox of %d imported through the window in %.1f s: the loop stood still at most "
                              "%lld ms\n",
                              imported, importMs / 1000.0, static_cast<long long>(importStall));
+    out.flush();
+
+    // A gigabyte backed up through the backup tool, its copy on a worker.
+    const QString source = env.root() + QStringLiteral("/big");
+    const QString target = env.root() + QStringLiteral("/copies");
+    QDir().mkpath(source);
+    QDir().mkpath(target);
+    {
+        QFile big(source + QStringLiteral("/big.fdb"));
+        big.open(QIODevice::WriteOnly);
+        const QByteArray block(8 * 1024 * 1024, 'b');
+        for (int i = 0; i < 128; ++i)
+            big.write(block);
+    }
+    window->settings().buPath = target;
+    window->actions()->DBBackup->trigger();
+    control<FolderBrowser>(window.get())->browse(source);
+    control<FolderBrowser>(window.get())->selectFile(QStringLiteral("big.fdb"));
+    control<QPushButton>(window.get(), "FileSetS")->click();
+    bool backedUp = false;
+    qint64 backupMs = 0;
+    const qint64 backupStall = meter.measure(
+        [&] {
+            timer.restart();
+            control<QPushButton>(window.get(), "RunButton")->click();
+            backupMs = timer.elapsed();
+            backedUp = true;
+        },
+        [&] { return backedUp; });
+    out << QString::asprintf("1 GB backed up through the window in %.1f s (%s): the loop stood still at most %lld ms\n",
+                             backupMs / 1000.0,
+                             QFileInfo::exists(target + QStringLiteral("/big.fdb")) ? "copied" : "NOT copied",
+                             static_cast<long long>(backupStall));
     window->close();
     return 0;
 }
