@@ -60,59 +60,13 @@ ArchiveListModel::ArchiveListModel(QObject* parent)
     , m_bodies(8 * 1024 * 1024) // characters of body text kept
 { }
 
-bool ArchiveListModel::load(const QSqlDatabase& db, const SqlCondition* where, QString* error)
-{
-    beginResetModel();
-    m_db = db;
-    resetRows();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    // MAIL_VIEW lists every index row; its file name comes from the data
-    // table and is read when needed. Sorting in memory is cheaper than
-    // walking the date index row by row.
-    // The search narrows the rows in the database, so that the bodies it
-    // looks into are never brought into the list.
-    const QString columns = columnNames().mid(0, FileNameColumn).join(QStringLiteral(", "));
-    QStringList selects;
-    if (!where)
-        selects << QStringLiteral("select %1 from Message_IdxTbl").arg(columns);
-    else if (!where->sources)
-        selects << QStringLiteral("select %1 from Message_IdxTbl where %2").arg(columns, where->sql);
-    else {
-        for (const QString& source : *where->sources)
-            selects << QStringLiteral("select %1 from %2 where %3").arg(columns, source, where->sql);
-    }
-    bool ok = true;
-    // Rows that come from several selects are listed once.
-    QSet<QPair<QString, QDateTime>> keys;
-    QSet<QPair<QString, QDateTime>>* seen = where && where->sources ? &keys : nullptr;
-    for (const QString& sql : selects) {
-        ok = readRows(query, sql, where, seen, error);
-        if (!ok)
-            break;
-    }
-    if (!ok)
-        resetRows();
-    else {
-        for (ListColumn& column : m_texts)
-            column.finishLoading();
-        m_dateKeys.squeeze();
-        m_order.resize(m_dateKeys.size());
-        std::iota(m_order.begin(), m_order.end(), 0);
-        // Newest first.
-        std::stable_sort(m_order.begin(), m_order.end(),
-                         [this](quint32 a, quint32 b) { return m_dateKeys.at(a) > m_dateKeys.at(b); });
-        if (m_sortColumn >= 0)
-            sortRows();
-    }
-    query.finish();
-    endResetModel();
-    return ok;
-}
+namespace {
 
-bool ArchiveListModel::readRows(QSqlQuery& query, const QString& sql, const SqlCondition* where,
-                                QSet<QPair<QString, QDateTime>>* seen, QString* error)
+// Appends the rows of one select; false with the driver's error.
+bool readRows(QSqlQuery& query, const QString& sql, const SqlCondition* where, QSet<QPair<QString, QDateTime>>* seen,
+              ArchiveListModel::Rows* rows, QString* error)
 {
+    constexpr int kDateColumn = 1;
     bool ok = query.prepare(sql);
     if (ok && where) {
         for (const QVariant& value : where->values)
@@ -124,20 +78,89 @@ bool ArchiveListModel::readRows(QSqlQuery& query, const QString& sql, const SqlC
         return false;
     }
     while (query.next()) {
-        const QDateTime date = query.value(DateColumn).toDateTime();
+        const QDateTime date = query.value(kDateColumn).toDateTime();
         if (seen) {
             const QPair<QString, QDateTime> key{query.value(0).toString(), date};
             if (seen->contains(key))
                 continue;
             seen->insert(key);
         }
-        for (int c = 0; c < FileNameColumn; ++c) {
-            if (c != DateColumn)
-                m_texts[c].append(query.value(c).toString());
+        for (int c = 0; c < ArchiveListModel::kReadColumns; ++c) {
+            if (c != kDateColumn)
+                rows->texts[c].append(query.value(c).toString());
         }
-        m_dateKeys.append(dateKey(date));
+        rows->dateKeys.append(dateKey(date));
+    }
+    // A select that ended on an error (a cancelled search) is no result.
+    if (query.lastError().isValid()) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
     }
     query.finish();
+    return true;
+}
+
+} // namespace
+
+bool ArchiveListModel::read(const QSqlDatabase& db, const SqlCondition* where, Rows* rows, QString* error)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // MAIL_VIEW lists every index row; its file name comes from the data
+    // table and is read when needed. Sorting in memory is cheaper than
+    // walking the date index row by row.
+    // The search narrows the rows in the database, so that the bodies it
+    // looks into are never brought into the list.
+    const QString columns = columnNames().mid(0, kReadColumns).join(QStringLiteral(", "));
+    QStringList selects;
+    if (!where)
+        selects << QStringLiteral("select %1 from Message_IdxTbl").arg(columns);
+    else if (!where->sources)
+        selects << QStringLiteral("select %1 from Message_IdxTbl where %2").arg(columns, where->sql);
+    else {
+        for (const QString& source : *where->sources)
+            selects << QStringLiteral("select %1 from %2 where %3").arg(columns, source, where->sql);
+    }
+    // Rows that come from several selects are listed once.
+    QSet<QPair<QString, QDateTime>> keys;
+    QSet<QPair<QString, QDateTime>>* seen = where && where->sources ? &keys : nullptr;
+    for (const QString& sql : selects) {
+        if (!readRows(query, sql, where, seen, rows, error))
+            return false;
+    }
+    for (ListColumn& column : rows->texts)
+        column.finishLoading();
+    rows->dateKeys.squeeze();
+    return true;
+}
+
+void ArchiveListModel::show(Rows rows, const QSqlDatabase& db)
+{
+    beginResetModel();
+    m_db = db;
+    resetRows();
+    for (int c = 0; c < kReadColumns; ++c)
+        m_texts[c] = std::move(rows.texts[c]);
+    m_dateKeys = std::move(rows.dateKeys);
+    m_order.resize(m_dateKeys.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    // Newest first.
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [this](quint32 a, quint32 b) { return m_dateKeys.at(a) > m_dateKeys.at(b); });
+    if (m_sortColumn >= 0)
+        sortRows();
+    endResetModel();
+}
+
+bool ArchiveListModel::load(const QSqlDatabase& db, const SqlCondition* where, QString* error)
+{
+    Rows rows;
+    if (!read(db, where, &rows, error)) {
+        clear();
+        return false;
+    }
+    show(std::move(rows), db);
     return true;
 }
 

@@ -35,8 +35,24 @@ public:
 
     explicit ArchiveListModel(QObject* parent = nullptr);
 
-    // Reads the rows, only those meeting the condition when there is one.
-    // The order of the last sort() holds again; before any, newest first.
+    // Rows as read, by record: the texts of the columns before the file
+    // name (the date's left empty) and the dates as keys. Read on any
+    // thread, with any connection, and handed to a list to show.
+    static constexpr int kReadColumns = 8;
+    struct Rows
+    {
+        ListColumn texts[kReadColumns];
+        QList<qint64> dateKeys;
+    };
+    // The rows meeting the condition (all without one); false with the
+    // driver's error.
+    static bool read(const QSqlDatabase& db, const SqlCondition* where, Rows* rows, QString* error = nullptr);
+    // Shows rows read elsewhere; what is drawn later (names, bodies) is read
+    // through db. The order of the last sort() holds again; before any,
+    // newest first.
+    void show(Rows rows, const QSqlDatabase& db);
+
+    // read() and show() with the same connection.
     bool load(const QSqlDatabase& db, const SqlCondition* where = nullptr, QString* error = nullptr);
     void clear();
 
@@ -63,13 +79,10 @@ public:
     bool loadAllFileNames(QString* error = nullptr);
 
 private:
-    static constexpr int FileNameColumn = 8;
+    static constexpr int FileNameColumn = kReadColumns;
     static constexpr int DateColumn = 1;
 
     quint32 record(int row) const { return m_order.at(row); }
-    // Appends the rows of one select; false with the driver's error.
-    bool readRows(QSqlQuery& query, const QString& sql, const SqlCondition* where,
-                  QSet<QPair<QString, QDateTime>>* seen, QString* error);
     void resetRows();
     // The current order, re-sorted (stably) by m_sortColumn.
     void sortRows();

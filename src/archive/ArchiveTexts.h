@@ -45,6 +45,8 @@ inline const QString kVerifyUnreadable = QStringLiteral("保存されたメー�
 inline const QString kVerifyKeyDiffers
     = QStringLiteral("保存されたメールから得られるキー (%1, %2) と一致しません (登録時に書誌情報を編集した場合を除く)");
 inline const QString kMergeFailed = QStringLiteral("本文の索引を更新できません (次の登録でもう一度試します): ");
+inline const QString kSearching = QStringLiteral("検索しています…");
+inline const QString kSearchCancelled = QStringLiteral("検索を中止しました");
 inline const QString kPatternTooLong = QStringLiteral("検索する文字列が長すぎます (%1 文字まで)");
 inline const QString kImportCaption = QStringLiteral("メールボックスの取り込み");
 inline const QString kReplacedNamed = QStringLiteral("置き換えたメール: ");

@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ibase.h>
+
+#include <QSqlDriver>
 #include <unistd.h>
 
 namespace FirebirdClient {
@@ -199,4 +201,23 @@ QString checkArchive(const ArchiveTarget& target)
     }
     FirebirdClient::removeConnection(name);
     return error;
+}
+
+quintptr engineHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // The driver registers the type by its typedef's name or by the
+    // underlying type's; either is the same value.
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<isc_db_handle>())
+        return 0;
+    return quintptr(*static_cast<const isc_db_handle*>(handle.constData()));
+}
+
+void cancelStatement(quintptr handle)
+{
+    if (handle == 0)
+        return;
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = isc_db_handle(handle);
+    fb_cancel_operation(status, &db, fb_cancel_raise);
 }

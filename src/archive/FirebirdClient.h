@@ -30,3 +30,11 @@ QString createArchive(const ArchiveTarget& target);
 // Whether the archive opens and holds the archive's tables: empty when it
 // does, else what is wrong.
 QString checkArchive(const ArchiveTarget& target);
+
+// The engine's handle of a connection, for cancelStatement() from another
+// thread (a connection is used by the thread that made it alone); 0 when
+// it has none.
+quintptr engineHandle(const QSqlDatabase& db);
+// Makes what runs on that connection now fail at once (the engine's
+// fb_cancel_operation, meant to be called from another thread).
+void cancelStatement(quintptr handle);

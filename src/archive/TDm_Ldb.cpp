@@ -228,39 +228,64 @@ bool TDm_Ldb::openList(QString* error)
         return true;
     if (!open(error))
         return false;
-    std::optional<SqlCondition> where;
-    // A search reads the body index's segments, then its rows and the
-    // bodies waiting for a segment, in several statements: in one snapshot,
-    // so that a merge committed meanwhile (waiting bodies moved into a
-    // segment) cannot hide a message from both reads.
-    QSqlDatabase db = database();
-    const bool snapshot = m_listFilter && db.transaction();
-    const auto endSnapshot = qScopeGuard([&] {
-        if (snapshot)
-            db.commit();
-    });
     if (m_listFilter) {
-        if ((m_listFilter->bodyInAttachments || m_listFilter->hasAttachment) && !hasAttachmentIndex()) {
-            if (error)
-                *error = ArchiveTexts::kNoAttachmentIndex;
+        std::optional<ArchiveListModel::Rows> rows = readSearch(*m_listFilter, error);
+        if (!rows) {
+            m_list->clear();
             return false;
         }
-        where = ArchiveSearch::condition(*m_listFilter);
-        // The body index names the few messages a keyword can be in; LIKE
-        // still decides among them, so the rows are the same either way.
-        const std::optional<QList<qint64>> documents
-            = hasBodyIndex() ? BodyIndex::candidates(database(), *m_listFilter) : std::nullopt;
-        if (documents)
-            BodyIndex::restrictTo(*where, *documents);
-        if (m_betweenSearchReads)
-            m_betweenSearchReads();
-    }
-    if (!m_list->load(database(), where ? &*where : nullptr, error)) {
+        m_list->show(std::move(*rows), database());
+    } else if (!m_list->load(database(), nullptr, error)) {
         m_list->clear();
         return false;
     }
     m_listOpen = true;
     return true;
+}
+
+std::optional<ArchiveListModel::Rows> TDm_Ldb::readSearch(const ArchiveFilter& filter, QString* error)
+{
+    if (!open(error))
+        return std::nullopt;
+    if (const QString problem = ArchiveSearch::tooLongProblem(filter); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return std::nullopt;
+    }
+    if ((filter.bodyInAttachments || filter.hasAttachment) && !hasAttachmentIndex()) {
+        if (error)
+            *error = ArchiveTexts::kNoAttachmentIndex;
+        return std::nullopt;
+    }
+    // A search reads the body index's segments, then its rows and the
+    // bodies waiting for a segment, in several statements: in one snapshot,
+    // so that a merge committed meanwhile (waiting bodies moved into a
+    // segment) cannot hide a message from both reads.
+    QSqlDatabase db = database();
+    const bool snapshot = db.transaction();
+    const auto endSnapshot = qScopeGuard([&] {
+        if (snapshot)
+            db.commit();
+    });
+    SqlCondition where = ArchiveSearch::condition(filter);
+    // The body index names the few messages a keyword can be in; LIKE
+    // still decides among them, so the rows are the same either way.
+    const std::optional<QList<qint64>> documents = hasBodyIndex() ? BodyIndex::candidates(db, filter) : std::nullopt;
+    if (documents)
+        BodyIndex::restrictTo(where, *documents);
+    if (m_betweenSearchReads)
+        m_betweenSearchReads();
+    ArchiveListModel::Rows rows;
+    if (!ArchiveListModel::read(db, &where, &rows, error))
+        return std::nullopt;
+    return rows;
+}
+
+void TDm_Ldb::showSearch(const ArchiveFilter& filter, ArchiveListModel::Rows rows)
+{
+    m_listFilter = filter;
+    m_list->show(std::move(rows), database());
+    m_listOpen = true;
 }
 
 bool TDm_Ldb::filterList(const ArchiveFilter& filter, QString* error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveFilter.h"
+#include "archive/ArchiveListModel.h"
 #include "archive/ArchiveTarget.h"
 
 #include <QByteArray>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class ArchiveListModel;
 class ColonFreeAlias;
 class ChildProcessRunner;
 
@@ -98,6 +98,11 @@ public:
     // Narrows the list to the filter's rows (opening it when it is closed);
     // the filter stays until cleared.
     bool filterList(const ArchiveFilter& filter, QString* error = nullptr);
+    // A search in two halves, for one read on a worker's own connection:
+    // the rows read here (the body index and the rows in one snapshot),
+    // then shown by the window's connection, which takes the filter on.
+    std::optional<ArchiveListModel::Rows> readSearch(const ArchiveFilter& filter, QString* error = nullptr);
+    void showSearch(const ArchiveFilter& filter, ArchiveListModel::Rows rows);
     void clearListFilter() { m_listFilter.reset(); }
     bool isListFiltered() const { return m_listFilter.has_value(); }
     const std::optional<ArchiveFilter>& listFilter() const { return m_listFilter; }

@@ -1,16 +1,30 @@
 #include "archive/ui/SearchController.h"
 
 #include "archive/ArchiveListModel.h"
+#include "archive/ArchiveTexts.h"
+#include "archive/ArchiveWorker.h"
+#include "archive/FirebirdClient.h"
 #include "archive/SearchParameters.h"
 #include "archive/TDm_Ldb.h"
 #include "archive/ui/ArchiveListController.h"
+#include "archive/ui/JobWithProgress.h"
 #include "archive/ui/TDBSelectFrm.h"
 #include "base/Prompt.h"
 #include "frame/ui/MainActions.h"
 #include "frame/ui/MainFrame.h"
+#include "platform/ui/ProgressWindow.h"
 #include "settings/AppSettings.h"
 
 #include <QAction>
+
+#include <atomic>
+#include <mutex>
+
+using namespace ArchiveTexts;
+
+namespace {
+constexpr int kShowProgressAfterMs = 300;
+} // namespace
 
 SearchController::SearchController(MainFrame& window, TDm_Ldb& database, ArchiveListController& list)
     : QObject(&window)
@@ -59,13 +73,55 @@ void SearchController::DBSelectExecute()
         m_list.ShowDBList();
 }
 
+// The search reads on a worker with its own connection, so that a search
+// that reads many bodies never stands the window still: after 300 ms a
+// progress window shows, and 中止 makes the engine drop the statement at
+// once; the list keeps what it showed until the rows are there.
 void SearchController::applyFilter(const TDBSelectFrm& dialog)
 {
+    const ArchiveFilter filter = dialog.filter();
+    if (const QString problem = ArchiveSearch::tooLongProblem(filter); !problem.isEmpty()) {
+        m_window.prompt().error(problem);
+        return;
+    }
+    std::optional<ArchiveListModel::Rows> rows;
     QString error;
-    if (!m_dm.filterList(dialog.filter(), &error)) {
-        m_window.prompt().error(error);
+    std::atomic<bool> cancelled{false};
+    std::mutex handleGuard;
+    quintptr handle = 0; // the worker's connection while its statements run
+    ProgressWindow progress(kSearching, ProgressWindow::kCancelCaption, 0, &m_window);
+    ArchiveWorker worker(m_window.programFolderPath());
+    const bool started = runWithProgress(
+        worker, m_dm.target(),
+        [&](TDm_Ldb& dm) {
+            {
+                const std::lock_guard<std::mutex> lock(handleGuard);
+                handle = engineHandle(dm.database());
+            }
+            rows = dm.readSearch(filter, &error);
+            const std::lock_guard<std::mutex> lock(handleGuard);
+            handle = 0;
+        },
+        progress, cancelled,
+        [&] {
+            const std::lock_guard<std::mutex> lock(handleGuard);
+            if (cancelled)
+                cancelStatement(handle);
+        },
+        ArchiveWorker::Archive::Needed, kShowProgressAfterMs);
+    if (cancelled) {
+        m_window.setStatusText(StatusPanel::Message, kSearchCancelled);
+        return;
+    }
+    if (!rows) {
+        m_window.prompt().error(started && error.isEmpty() ? worker.connectionError() : error);
         m_list.closeList();
         return;
     }
+    if (!m_dm.open(&error)) {
+        m_window.prompt().error(error);
+        return;
+    }
+    m_dm.showSearch(filter, std::move(*rows));
     m_list.listFiltered();
 }

@@ -31,15 +31,19 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -77,6 +81,7 @@ private Q_SLOTS:
     void attachmentsAreSearchedOnRequest();
     void todaysMailIsInTheDefaultRange();
     void keysGoToTheListNotTheFontBar();
+    void longSearchShowsProgressAndCancelsAtOnce();
 
 private:
     // "メッセージの削除", as its menu item and shortcut reach it.
@@ -600,6 +605,67 @@ void TestSearchExport::messageSaveSavesWhatIsDisplayed()
     QCOMPARE(TestEnvironment::readFile(out + QStringLiteral("/archived.eml")),
              mailBytes(3, QStringLiteral("保存したメール")));
     QCOMPARE(m_window->statusText(2), QStringLiteral("保存完了"));
+}
+
+// A search that reads every body (one character: the index cannot narrow
+// it) of a few hundred megabytes runs on a worker: the window shows its
+// progress after a moment, 中止 makes the engine drop the statement at
+// once, and the list keeps what it showed.
+void TestSearchExport::longSearchShowsProgressAndCancelsAtOnce()
+{
+    registerMail(1, QStringLiteral("請求書のご案内"));
+    {
+        QSqlQuery q(m_archive->database().database());
+        QVERIFY(
+            q.prepare(QStringLiteral("insert into Message_IdxTbl (Message_ID, Message_Date, Message_Subject, MailBody) "
+                                     "values (?, ?, ?, ?)")));
+        const QString body(5 * 1024 * 1024, u'x');
+        for (int i = 0; i < 60; ++i) {
+            q.addBindValue(QStringLiteral("<long%1@example.jp>").arg(i));
+            q.addBindValue(QDateTime(QDate(2024, 2, 1), QTime(9, 0)).addSecs(i));
+            q.addBindValue(QStringLiteral("long %1").arg(i));
+            q.addBindValue(body);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+    }
+    m_window->settings().parameters.setValue(QStringLiteral("FromDate"), QStringLiteral("2024/01/01"));
+    m_window->settings().parameters.setValue(QStringLiteral("ToDate"), QStringLiteral("2024/12/31"));
+    QElapsedTimer took;
+    search([&](TDBSelectFrm& d) {
+        control<QPlainTextEdit>(d, "Memo1")->setPlainText(QStringLiteral("鬱"));
+        took.start();
+        control<QPushButton>(d, "BitBtn1")->click();
+    });
+    const qint64 whole = took.elapsed();
+    QCOMPARE(listedSubjects().size(), 0);
+    if (whole < 1500)
+        QSKIP("this machine reads the bodies too fast for a search to cancel");
+
+    const int shown = int(m_archive->database().FDTbl1()->rowCount());
+    QElapsedTimer sinceCancel;
+    bool progressSeen = false;
+    QTimer watching;
+    watching.setInterval(20);
+    connect(&watching, &QTimer::timeout, this, [&] {
+        auto* progress = m_window->findChild<QProgressDialog*>();
+        if (progressSeen || !progress || !progress->isVisible())
+            return;
+        progressSeen = true;
+        sinceCancel.start();
+        control<QPushButton>(progress)->click();
+    });
+    watching.start();
+    search([&](TDBSelectFrm& d) {
+        control<QComboBox>(d, "ComboBox1")->setEditText(QStringLiteral("*long*"));
+        control<QPlainTextEdit>(d, "Memo1")->setPlainText(QStringLiteral("鬱"));
+        control<QPushButton>(d, "BitBtn1")->click();
+    });
+    watching.stop();
+    QVERIFY(progressSeen);
+    QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
+    QCOMPARE(m_window->statusText(2), QStringLiteral("検索を中止しました"));
+    QCOMPARE(int(m_archive->database().FDTbl1()->rowCount()), shown);
+    QVERIFY(m_prompt.errors.isEmpty());
 }
 
 QTEST_MAIN(TestSearchExport)
