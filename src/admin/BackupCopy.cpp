@@ -5,6 +5,7 @@
 #include "archive/TDm_Ldb.h"
 #include "base/AbandonedFiles.h"
 #include "base/SafeWrite.h"
+#include "platform/ChildSetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,6 +82,7 @@ bool statement(TDm_Ldb& dm, const QString& sql, QString* error)
 bool fixUp(const QString& copy, const QString& programFolder, QString* error)
 {
     QProcess nbackup;
+    nbackup.setChildProcessModifier(&prepareChildProcess); // signals as a program expects, no file of ours
     nbackup.start(nbackupPath(programFolder), {QStringLiteral("-F"), copy});
     if (!nbackup.waitForFinished(300000) || nbackup.exitStatus() != QProcess::NormalExit || nbackup.exitCode() != 0) {
         *error = QStringLiteral("nbackup -F: ") + QString::fromLocal8Bit(nbackup.readAllStandardError()).trimmed()

@@ -6,6 +6,7 @@
 #include "archive/ColonFreeAlias.h"
 #include "archive/Registration.h"
 #include "archive/TDm_Ldb.h"
+#include "platform/ChildSetup.h"
 #include "reading/DisplayedMessage.h"
 #include "reading/MessageFileKind.h"
 #include "reading/MessageIndex.h"
@@ -63,6 +64,7 @@ void engineValidation(TDm_Ldb& dm, Report& report)
         name = alias->path();
     }
     QProcess gfix;
+    gfix.setChildProcessModifier(&prepareChildProcess); // signals as a program expects, no file of ours
     gfix.setProcessChannelMode(QProcess::MergedChannels);
     gfix.start(dm.upgradeToolPath(),
                {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-n"), QStringLiteral("-user"),

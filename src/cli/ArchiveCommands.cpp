@@ -654,6 +654,7 @@ struct Verb
     int (*run)(const Invocation&, CliStreams);
     QStringList valueOptions = {}; // options followed by a value
     bool writes = true;            // false: it only reads, and a signal ends it at once
+    bool stopsEarly = false;       // it stops at safe points (else a writing one finishes first)
 };
 
 const std::map<QString, Verb>& verbs()
@@ -668,7 +669,9 @@ const std::map<QString, Verb>& verbs()
           true,
           {},
           registerFiles,
-          {QStringLiteral("--commit-every")}}},
+          {QStringLiteral("--commit-every")},
+          true,
+          true}},
         {QStringLiteral("list"),
          {"archive list [--host HOST] [--body] DB", 1, 1, true, {QStringLiteral("--body")}, listArchive, {}, false}},
         {QStringLiteral("fetch"),
@@ -701,7 +704,9 @@ const std::map<QString, Verb>& verbs()
           true,
           {},
           backupArchive,
-          {QStringLiteral("--label"), QStringLiteral("--separator"), QStringLiteral("--date")}}},
+          {QStringLiteral("--label"), QStringLiteral("--separator"), QStringLiteral("--date")},
+          true,
+          true}},
         {QStringLiteral("verify"), {"archive verify [--host HOST] DB", 1, 1, true, {}, verifyArchive, {}, false}},
         {QStringLiteral("reindex"), {"archive reindex [--host HOST] DB", 1, 1, true, {}, reindexArchive}},
         {QStringLiteral("import"),
@@ -711,7 +716,9 @@ const std::map<QString, Verb>& verbs()
           true,
           {},
           importMailboxes,
-          {QStringLiteral("--commit-every")}}},
+          {QStringLiteral("--commit-every")},
+          true,
+          true}},
         {QStringLiteral("imap"),
          {"archive imap [--host HOST] DB (--account NAME [--settings-dir DIR] | --server NAME [--port N] "
           "[--tls implicit|starttls|none] --user USER --password-file FILE) [--ca-file PEM|noverify] "
@@ -723,7 +730,9 @@ const std::map<QString, Verb>& verbs()
           archiveImap,
           {QStringLiteral("--server"), QStringLiteral("--port"), QStringLiteral("--tls"), QStringLiteral("--user"),
            QStringLiteral("--password-file"), QStringLiteral("--ca-file"), QStringLiteral("--folders"),
-           QStringLiteral("--commit-every"), QStringLiteral("--account"), QStringLiteral("--settings-dir")}}},
+           QStringLiteral("--commit-every"), QStringLiteral("--account"), QStringLiteral("--settings-dir")},
+          true,
+          true}},
         {QStringLiteral("init-default"), {"archive init-default", 0, 0, false, {}, initDefault}},
     };
     return table;
@@ -816,7 +825,7 @@ int runArchiveCommand(const QStringList& arguments, CliStreams streams)
     TerminationSignal::watchOnThread(verb.writes ? TerminationSignal::Reaction::StopAtSafePoint
                                                  : TerminationSignal::Reaction::EndAtOnce);
     const int status = verb.run(call, streams);
-    if (TerminationSignal::isPending()) {
+    if (verb.stopsEarly && TerminationSignal::isPending()) {
         streams.err << "tallowin-cli: interrupted\n";
         return TerminationSignal::kInterruptedStatus;
     }

@@ -287,7 +287,8 @@ int runCli(const QStringList& arguments, CliStreams streams)
     }
     // -h / --help after a command prints its usage (archive has its own per verb).
     const QStringList rest = arguments.mid(1);
-    if (name != QLatin1String("archive") && name != QLatin1String("sender")
+    // (document-text's NAME is an attachment's, which may well be "-h".)
+    if (name != QLatin1String("archive") && name != QLatin1String("sender") && name != QLatin1String("document-text")
         && (rest.contains(QStringLiteral("-h")) || rest.contains(QStringLiteral("--help")))) {
         streams.out << "usage: tallowin-cli " << it->second.usage << '\n';
         return 0;

@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include "platform/ChildSetup.h"
+
 #include "platform/ChildProcessRunner.h"
 
 #include <QDir>
@@ -68,6 +70,7 @@ bool XdgShell::openAndWait(const QString& path)
 {
     const QString type = QMimeDatabase().mimeTypeForFile(path).name();
     QProcess query;
+    query.setChildProcessModifier(&prepareChildProcess);
     query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
     QString desktopId;
     if (query.waitForFinished(5000))

@@ -44,7 +44,10 @@ public:
                 return take(stop + 1 - m_at);
             if (available >= kLinePiece || m_file.atEnd())
                 return take(std::min<qsizetype>(available, kLinePiece));
-            m_buffer = m_buffer.mid(m_at) + m_file.read(kLinePiece);
+            const QByteArray more = m_file.read(kLinePiece);
+            if (more.isEmpty())
+                return take(available); // a failed read: the caller sees the error
+            m_buffer = m_buffer.mid(m_at) + more;
             m_at = 0;
         }
     }

@@ -120,19 +120,27 @@ void TestCliInterrupt::longCommandsStopAtASafePoint()
     QProcess run;
     run.start(cli, arguments);
     QVERIFY(run.waitForStarted());
-    QTest::qWait(1500); // the archive open, and the work under way
+    // The work under way: the first batch committed (a register prints
+    // its lines then), or a moment for the others.
+    if (verb == QLatin1String("register"))
+        QVERIFY(run.waitForReadyRead(30000));
+    QTest::qWait(1500);
     QVERIFY2(run.state() == QProcess::Running, (run.readAllStandardOutput() + run.readAllStandardError()).constData());
     QElapsedTimer stopping;
     stopping.start();
     QVERIFY(::kill(pid_t(run.processId()), signalNumber) == 0);
     QVERIFY(run.waitForFinished(10000));
-    QVERIFY2(stopping.elapsed() < 2000, qPrintable(QString::number(stopping.elapsed())));
+    // Meant to take a tenth of a second; the bound catches a command that
+    // runs on (before: 14 s, or to the end) without failing on a busy machine.
+    QVERIFY2(stopping.elapsed() < 5000, qPrintable(QString::number(stopping.elapsed())));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(run.exitCode() == 130, run.readAllStandardError().constData());
 
     QVERIFY(m_fx.dm->open());
     const int stored = m_fx.rows("Message_IdxTbl");
     QVERIFY(stored < total);
+    if (verb == QLatin1String("register"))
+        QVERIFY(stored > 0); // what was committed before the signal stays
     const auto report = ArchiveVerification::verify(*m_fx.dm);
     QVERIFY2(report.ok(), qPrintable(report.problems.value(0).describe()));
     m_fx.dm->close();

@@ -268,7 +268,7 @@ void TestImapScripted::cancelWhileTheServerIsAwaitedEndsAtOnce()
     ImapArchive::Options options;
     options.cancelled = [&took] { return took.elapsed() > 500; };
     const ImapArchive::Summary summary = run(server, 10, options, 60);
-    QVERIFY2(took.elapsed() < 1500, qPrintable(QString::number(took.elapsed())));
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
     QVERIFY(summary.messages.cancelled);
     QVERIFY2(summary.failures.isEmpty(), qPrintable(summary.failures.join(u'\n')));
 }

@@ -424,6 +424,14 @@ void BackupController::RunExecute()
             replaced.insert(target);
     }
     input.askOverwrite = [replaced](const QString& target) { return replaced.contains(target); };
+    // The archive in use among the files: its copy is made in its backup
+    // state, which needs the worker's connection to it.
+    const ArchiveTarget archive = m_archive.database().target();
+    const QString inUse = archive.isLocal() ? QFileInfo(archive.path).canonicalFilePath() : QString();
+    const bool copiesArchive
+        = !inUse.isEmpty() && std::any_of(input.before.begin(), input.before.end(), [&](const QString& name) {
+              return QFileInfo(QDir(input.sourceFolder).filePath(name.trimmed())).canonicalFilePath() == inUse;
+          });
     std::atomic<bool> cancelled{false};
     std::atomic<qint64> bytes{0};
     std::atomic<int> files{0};
@@ -444,12 +452,17 @@ void BackupController::RunExecute()
     BackupRun::Outcome outcome;
     ArchiveWorker worker(m_window.programFolderPath());
     runWithProgress(
-        worker, m_archive.database().target(),
+        worker, archive,
         [&](TDm_Ldb& dm) {
             input.archive = dm.isOpen() ? &dm : nullptr;
             outcome = BackupRun::run(input);
         },
-        progress, cancelled, showFigures, ArchiveWorker::Archive::Optional);
+        progress, cancelled, showFigures,
+        copiesArchive ? ArchiveWorker::Archive::Needed : ArchiveWorker::Archive::Optional);
+    if (!worker.connectionError().isEmpty()) {
+        m_window.prompt().error(worker.connectionError());
+        return;
+    }
     m_window.setStatusText(StatusPanel::Message, BackupRun::progressText(files, count));
     if (!outcome.refused.isEmpty()) {
         m_window.prompt().information(outcome.refused);

@@ -2,8 +2,52 @@
 
 #include "platform/ui/ProgressWindow.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+
+namespace {
+
+// While a job's progress window is not yet shown, the window must not take
+// the user's input: a second search, or another archive chosen, would run
+// inside the wait for the first. What is typed or clicked meanwhile is
+// dropped, as a modal window would; the progress window itself, once
+// shown, answers.
+class InputHold : public QObject
+{
+public:
+    explicit InputHold(QWidget& allowed)
+        : m_allowed(allowed)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Drop: {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            return !(widget && (widget == &m_allowed || m_allowed.isAncestorOf(widget)));
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget& m_allowed;
+};
+
+} // namespace
 
 bool runWithProgress(ArchiveWorker& worker, const ArchiveTarget& archive, ArchiveWorker::Job job,
                      ProgressWindow& progress, std::atomic<bool>& cancelled, const std::function<void()>& showFigures,
@@ -23,6 +67,7 @@ bool runWithProgress(ArchiveWorker& worker, const ArchiveTarget& archive, Archiv
     });
     if (!worker.start(archive, std::move(job), need))
         return false;
+    const InputHold hold(progress);
     QTimer showing;
     showing.setSingleShot(true);
     QObject::connect(&showing, &QTimer::timeout, &progress, [&progress] { progress.show(); });
@@ -34,6 +79,8 @@ bool runWithProgress(ArchiveWorker& worker, const ArchiveTarget& archive, Archiv
     loop.exec();
     if (worker.isRunning()) {
         cancelled = true;
+        if (showFigures)
+            showFigures(); // where a cancel is acted on (a search's statement dropped)
         worker.waitForEnd();
     }
     // Closing the window says "canceled" too: not a cancel of a job that

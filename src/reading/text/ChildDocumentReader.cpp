@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace ChildDocumentReader {
 
@@ -69,6 +70,10 @@ std::optional<DocumentText::Result> read(const QByteArray& bytes, const QString&
     const int seconds = limits.maxMilliseconds / 1000 + 2;
     child.setChildProcessModifier([seconds] {
         prepareChildProcess();
+        // A group of its own: Ctrl+C at the terminal stops the command at
+        // its safe point, and must not kill the reading under it (the
+        // document would count as damaged and its words be lost).
+        ::setpgid(0, 0);
         const rlimit cpu{rlim_t(seconds), rlim_t(seconds + 1)};
         ::setrlimit(RLIMIT_CPU, &cpu);
         const rlimit memory{rlim_t(kMaxAddressSpace), rlim_t(kMaxAddressSpace)};
@@ -80,8 +85,9 @@ std::optional<DocumentText::Result> read(const QByteArray& bytes, const QString&
     if (!contentType.isEmpty())
         arguments << QStringLiteral("--type") << contentType;
     child.start(program, arguments);
+    // Never read here instead: the limits are the point.
     if (!child.waitForStarted(kStartMilliseconds))
-        return std::nullopt;
+        return withStatus(DocumentText::Result::Status::TimedOut);
     child.write(bytes);
     child.closeWriteChannel();
     if (!child.waitForFinished(limits.maxMilliseconds + kStartMilliseconds)) {

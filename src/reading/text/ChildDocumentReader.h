@@ -15,9 +15,9 @@
 // one that ran out of memory Damaged; neither holds up the message.
 namespace ChildDocumentReader {
 
-// nullopt when no child can be started (the command-line program is not
-// beside the program, nor in TALLOWIN_BIN_DIR, nor on the PATH): then the
-// caller reads in its own process.
+// nullopt when there is no command-line program to start (not beside the
+// program, nor in TALLOWIN_BIN_DIR, nor on the PATH): then the caller
+// reads in its own process. One that does not start is TimedOut.
 std::optional<DocumentText::Result> read(const QByteArray& bytes, const QString& name, const QString& contentType,
                                          const DocumentText::Limits& limits);
 

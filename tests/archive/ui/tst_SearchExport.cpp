@@ -662,7 +662,8 @@ void TestSearchExport::longSearchShowsProgressAndCancelsAtOnce()
     });
     watching.stop();
     QVERIFY(progressSeen);
-    QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
+    // Dropped at once by the engine, not read to the end.
+    QVERIFY2(sinceCancel.elapsed() < whole / 2, qPrintable(QString::number(sinceCancel.elapsed())));
     QCOMPARE(m_window->statusText(2), QStringLiteral("検索を中止しました"));
     QCOMPARE(int(m_archive->database().FDTbl1()->rowCount()), shown);
     QVERIFY(m_prompt.errors.isEmpty());

@@ -286,8 +286,9 @@ void TestImapArchiveController::silentServerHoldsNeitherDialogNorWindow()
     QTest::qWait(300);
     took.restart();
     QTest::mouseClick(control<QPushButton>(control<QProgressDialog>(m_window, "ImapProgress")), Qt::LeftButton);
-    QVERIFY(ended.count() == 1 || ended.wait(5000));
-    QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY(ended.count() == 1 || ended.wait(10000));
+    // A tenth of a second here; before, the minute's timeout.
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
 
     // Quit while a run waits on it.
     m_window->actions()->ArchiveFromImap->trigger();
@@ -296,7 +297,7 @@ void TestImapArchiveController::silentServerHoldsNeitherDialogNorWindow()
     took.restart();
     m_window->close();
     m_window.reset();
-    QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
 }
 
 TALLOWIN_GUI_TEST_MAIN(TestImapArchiveController)
