@@ -5,11 +5,56 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace BackupRun {
 
 QString progressText(int done, int count)
 {
     return QStringLiteral("【%1/%2件】　処理しました").arg(done).arg(count);
+}
+
+namespace {
+
+QString sourceOf(const Input& input, const QString& name)
+{
+    return QDir(input.sourceFolder).filePath(name.trimmed());
+}
+
+QString targetOf(const Input& input, const QString& name)
+{
+    return QDir(input.backupFolder).filePath(BackupNaming::backupName(name.trimmed(), input.naming));
+}
+
+} // namespace
+
+QStringList existingTargets(const Input& input)
+{
+    QStringList targets;
+    if (!QFileInfo(input.backupFolder).isDir())
+        return targets;
+    for (const QString& name : input.before) {
+        const QString target = targetOf(input, name);
+        if (!BackupNaming::skippedByLabel(name.trimmed(), input.naming.label) && QFileInfo::exists(target))
+            targets << target;
+    }
+    return targets;
+}
+
+qint64 bytesToCopy(const Input& input)
+{
+    qint64 bytes = 0;
+    for (const QString& name : input.before)
+        bytes += QFileInfo(sourceOf(input, name)).size();
+    return bytes;
+}
+
+bool copiesFile(const Input& input, const QString& path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    return !wanted.isEmpty() && std::any_of(input.before.begin(), input.before.end(), [&](const QString& name) {
+        return QFileInfo(sourceOf(input, name)).canonicalFilePath() == wanted;
+    });
 }
 
 Outcome run(const Input& input)
@@ -39,14 +84,14 @@ Outcome run(const Input& input)
     };
     for (int p = 0; p < count; ++p) {
         const QString name = outcome.remaining.value(i).trimmed();
-        const QString source = QDir(input.sourceFolder).filePath(name);
+        const QString source = sourceOf(input, name);
         if (!QFileInfo(source).isFile()) {
             ++i; // gone since it was chosen
             continue;
         }
         if (!BackupNaming::skippedByLabel(name, input.naming.label)) {
             const QString decorated = BackupNaming::backupName(name, input.naming);
-            const QString target = QDir(input.backupFolder).filePath(decorated);
+            const QString target = targetOf(input, name);
             bool copied = false;
             if (QFileInfo::exists(target)) {
                 if (input.askOverwrite && input.askOverwrite(target)) {

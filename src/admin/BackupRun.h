@@ -43,6 +43,13 @@ struct Outcome
 // Refused without a backup folder, or with the source folder itself.
 Outcome run(const Input& input);
 
+// Before a run (the worker's copies ask nobody): the targets that exist
+// already and will be asked about, the bytes to copy, and whether a file
+// (the archive in use) is among those chosen.
+QStringList existingTargets(const Input& input);
+qint64 bytesToCopy(const Input& input);
+bool copiesFile(const Input& input, const QString& path);
+
 QString progressText(int done, int count);
 
 inline const QString kNoBackupFolder = QStringLiteral("Backup先のフォルダーを選択してください");

@@ -653,8 +653,13 @@ struct Verb
     QStringList flags; // switches without a value
     int (*run)(const Invocation&, CliStreams);
     QStringList valueOptions = {}; // options followed by a value
-    bool writes = true;            // false: it only reads, and a signal ends it at once
-    bool stopsEarly = false;       // it stops at safe points (else a writing one finishes first)
+    // What Ctrl+C or SIGTERM does to it.
+    enum class OnSignal {
+        Finish,    // a short write: it finishes and reports what it did
+        Stop,      // it stops at its next safe point (exit 130)
+        EndAtOnce, // it only reads (exit 130)
+    };
+    OnSignal onSignal = OnSignal::Finish;
 };
 
 const std::map<QString, Verb>& verbs()
@@ -670,12 +675,25 @@ const std::map<QString, Verb>& verbs()
           {},
           registerFiles,
           {QStringLiteral("--commit-every")},
-          true,
-          true}},
+          Verb::OnSignal::Stop}},
         {QStringLiteral("list"),
-         {"archive list [--host HOST] [--body] DB", 1, 1, true, {QStringLiteral("--body")}, listArchive, {}, false}},
+         {"archive list [--host HOST] [--body] DB",
+          1,
+          1,
+          true,
+          {QStringLiteral("--body")},
+          listArchive,
+          {},
+          Verb::OnSignal::EndAtOnce}},
         {QStringLiteral("fetch"),
-         {"archive fetch [--host HOST] DB ID DATE OUTDIR", 4, 4, true, {}, fetchMessage, {}, false}},
+         {"archive fetch [--host HOST] DB ID DATE OUTDIR",
+          4,
+          4,
+          true,
+          {},
+          fetchMessage,
+          {},
+          Verb::OnSignal::EndAtOnce}},
         {QStringLiteral("search"),
          {"archive search [--host HOST] DB [--from yyyy/mm/dd] [--to yyyy/mm/dd] [--subject PATTERN] "
           "[--sender PATTERN] [--body LINE]... [--and] [--attachments] [--has-attachment]",
@@ -686,7 +704,7 @@ const std::map<QString, Verb>& verbs()
           searchArchive,
           {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--subject"), QStringLiteral("--sender"),
            QStringLiteral("--body")},
-          false}},
+          Verb::OnSignal::EndAtOnce}},
         {QStringLiteral("export"),
          {"archive export [--host HOST] DB ID DATE OUTDIR [--pattern PATTERN]",
           4,
@@ -695,7 +713,7 @@ const std::map<QString, Verb>& verbs()
           {},
           exportMessage,
           {QStringLiteral("--pattern")},
-          false}},
+          Verb::OnSignal::EndAtOnce}},
         {QStringLiteral("delete"), {"archive delete [--host HOST] DB ID DATE", 3, 3, true, {}, deleteMessage}},
         {QStringLiteral("backup"),
          {"archive backup [--host HOST] DB DESTDIR [--label TEXT] [--separator _|-|space|none] [--date yyyymmdd]",
@@ -705,9 +723,9 @@ const std::map<QString, Verb>& verbs()
           {},
           backupArchive,
           {QStringLiteral("--label"), QStringLiteral("--separator"), QStringLiteral("--date")},
-          true,
-          true}},
-        {QStringLiteral("verify"), {"archive verify [--host HOST] DB", 1, 1, true, {}, verifyArchive, {}, false}},
+          Verb::OnSignal::Stop}},
+        {QStringLiteral("verify"),
+         {"archive verify [--host HOST] DB", 1, 1, true, {}, verifyArchive, {}, Verb::OnSignal::EndAtOnce}},
         {QStringLiteral("reindex"), {"archive reindex [--host HOST] DB", 1, 1, true, {}, reindexArchive}},
         {QStringLiteral("import"),
          {"archive import [--host HOST] [--commit-every N] DB MAILBOX...",
@@ -717,8 +735,7 @@ const std::map<QString, Verb>& verbs()
           {},
           importMailboxes,
           {QStringLiteral("--commit-every")},
-          true,
-          true}},
+          Verb::OnSignal::Stop}},
         {QStringLiteral("imap"),
          {"archive imap [--host HOST] DB (--account NAME [--settings-dir DIR] | --server NAME [--port N] "
           "[--tls implicit|starttls|none] --user USER --password-file FILE) [--ca-file PEM|noverify] "
@@ -731,8 +748,7 @@ const std::map<QString, Verb>& verbs()
           {QStringLiteral("--server"), QStringLiteral("--port"), QStringLiteral("--tls"), QStringLiteral("--user"),
            QStringLiteral("--password-file"), QStringLiteral("--ca-file"), QStringLiteral("--folders"),
            QStringLiteral("--commit-every"), QStringLiteral("--account"), QStringLiteral("--settings-dir")},
-          true,
-          true}},
+          Verb::OnSignal::Stop}},
         {QStringLiteral("init-default"), {"archive init-default", 0, 0, false, {}, initDefault}},
     };
     return table;
@@ -822,10 +838,11 @@ int runArchiveCommand(const QStringList& arguments, CliStreams streams)
     // ours. A command that writes stops at its next safe point, or ends what
     // it does; one that only reads ends at once.
     TerminationSignal::blockInAllThreads();
-    TerminationSignal::watchOnThread(verb.writes ? TerminationSignal::Reaction::StopAtSafePoint
-                                                 : TerminationSignal::Reaction::EndAtOnce);
+    TerminationSignal::watchOnThread(verb.onSignal == Verb::OnSignal::EndAtOnce
+                                         ? TerminationSignal::Reaction::EndAtOnce
+                                         : TerminationSignal::Reaction::StopAtSafePoint);
     const int status = verb.run(call, streams);
-    if (verb.stopsEarly && TerminationSignal::isPending()) {
+    if (verb.onSignal == Verb::OnSignal::Stop && TerminationSignal::isPending()) {
         streams.err << "tallowin-cli: interrupted\n";
         return TerminationSignal::kInterruptedStatus;
     }

@@ -412,26 +412,16 @@ void BackupController::RunExecute()
     // The questions are asked here, before the copies start: the worker
     // only reads the answers.
     QSet<QString> replaced;
-    qint64 totalBytes = 0;
-    for (const QString& name : std::as_const(input.before)) {
-        const QString source = QDir(input.sourceFolder).filePath(name.trimmed());
-        totalBytes += QFileInfo(source).size();
-        const QString target
-            = QDir(input.backupFolder).filePath(BackupNaming::backupName(name.trimmed(), input.naming));
-        if (QFileInfo(input.backupFolder).isDir() && !BackupNaming::skippedByLabel(name.trimmed(), input.naming.label)
-            && QFileInfo::exists(target)
-            && m_window.prompt().question(BackupRun::kOverwriteQuestion, Prompt::Answer::No) == Prompt::Answer::Yes)
+    for (const QString& target : BackupRun::existingTargets(input)) {
+        if (m_window.prompt().question(BackupRun::kOverwriteQuestion, Prompt::Answer::No) == Prompt::Answer::Yes)
             replaced.insert(target);
     }
     input.askOverwrite = [replaced](const QString& target) { return replaced.contains(target); };
+    const qint64 totalBytes = BackupRun::bytesToCopy(input);
     // The archive in use among the files: its copy is made in its backup
     // state, which needs the worker's connection to it.
     const ArchiveTarget archive = m_archive.database().target();
-    const QString inUse = archive.isLocal() ? QFileInfo(archive.path).canonicalFilePath() : QString();
-    const bool copiesArchive
-        = !inUse.isEmpty() && std::any_of(input.before.begin(), input.before.end(), [&](const QString& name) {
-              return QFileInfo(QDir(input.sourceFolder).filePath(name.trimmed())).canonicalFilePath() == inUse;
-          });
+    const bool copiesArchive = archive.isLocal() && BackupRun::copiesFile(input, archive.path);
     std::atomic<bool> cancelled{false};
     std::atomic<qint64> bytes{0};
     std::atomic<int> files{0};
